@@ -1,0 +1,64 @@
+#include "database_ops.h"
+
+#include <map>
+#include <memory>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using CardSet = std::map<std::uint32_t, SettingsEntry_v20>;
+
+// A later slot replaces an earlier one with the same code.
+CardSet BuildSet(const CardTable& cards) {
+    CardSet set;
+    for (const SettingsEntry_v20& card : cards) {
+        if (IsSlotInUse(card)) set.insert_or_assign(card.KodUoo, card);
+    }
+    return set;
+}
+
+}  // namespace
+
+bool ExportDatabase(const fs::path& file, const CardDatabase& db, const ErrorReport& report) {
+    return SaveCardFile(file, db.cards.data(), kCardSlots, db.templ, report);
+}
+
+bool ImportDatabase(const fs::path& file, CardDatabase& db, const fs::path& backup,
+                    const ErrorReport& report) {
+    SaveCardFile(backup, db.cards.data(), kCardSlots, db.templ, report);
+    auto scratch = std::make_unique<CardDatabase>();
+    if (!LoadCardFile(file, scratch->cards.data(), kCardSlots, scratch->templ)) return false;
+    db = *scratch;
+    return true;
+}
+
+MergeResult MergeDatabase(const fs::path& file, CardDatabase& db, const fs::path& backup,
+                          const ErrorReport& report) {
+    auto incoming = std::make_unique<CardDatabase>();
+    if (!LoadCardFile(file, incoming->cards.data(), kCardSlots, incoming->templ)) {
+        return {MergeOutcome::LoadFailed, 0};
+    }
+    SaveCardFile(backup, db.cards.data(), kCardSlots, db.templ, report);
+
+    CardSet current = BuildSet(db.cards);
+    for (const auto& [code, card] : BuildSet(incoming->cards)) {
+        auto it = current.find(code);
+        if (it == current.end()) current.emplace(code, card);
+        else if (it->second.EditDate < card.EditDate) it->second = card;
+    }
+
+    const int total = static_cast<int>(current.size());
+    if (total > kCardSlots) return {MergeOutcome::TooManyCards, total};
+
+    db.cards.fill(EmptyCard());
+    int slot = 0;
+    for (const auto& entry : current) db.cards[slot++] = entry.second;
+    return {MergeOutcome::Merged, total};
+}
+
+std::string MergeTooLargeText(int cardCount) {
+    return "Слияние не выполнено: объединённая БД содержала бы " + std::to_string(cardCount) +
+           " записей, а помещается не более " + std::to_string(kCardSlots) +
+           ".\n\nТекущая БД не изменена.";
+}

@@ -1,0 +1,41 @@
+// Whole-database operations shared by the window and the command-line tool.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "card.h"
+#include "card_file.h"
+
+inline constexpr const char* kBackupFileName = "DB_BACKUP.BAK";
+inline constexpr const char* kLoadErrorText = "Ошибка загрузки файла БД";
+inline constexpr const char* kAttentionCaption = "Внимание";
+
+// Export: a complete copy of the database.
+bool ExportDatabase(const std::filesystem::path& file, const CardDatabase& db,
+                    const ErrorReport& report);
+
+// Import: writes the backup (its failure is reported and the import goes on),
+// then loads `file` into a scratch table; only a complete load replaces the
+// cards and the template card. False when the load failed: `db` is unchanged.
+// The caller refreshes its view and saves the database file.
+bool ImportDatabase(const std::filesystem::path& file, CardDatabase& db,
+                    const std::filesystem::path& backup, const ErrorReport& report);
+
+enum class MergeOutcome { Merged, LoadFailed, TooManyCards };
+
+struct MergeResult {
+    MergeOutcome outcome = MergeOutcome::LoadFailed;
+    int cardCount = 0;  // cards in the merged set
+};
+
+// Merge by KodUoo: a later EditDate wins, a tie keeps the current card, the
+// higher slot stands for a code repeated within one database. The result fills
+// the table from slot 0 in ascending unsigned code order; the template card is
+// not touched. The file is loaded before the backup is written, so a failed
+// load writes nothing; a result over 9000 cards is refused and the table stays.
+MergeResult MergeDatabase(const std::filesystem::path& file, CardDatabase& db,
+                          const std::filesystem::path& backup, const ErrorReport& report);
+
+// The operator's text for a refused merge.
+std::string MergeTooLargeText(int cardCount);

@@ -1,0 +1,18 @@
+// Card dates: days since 30 December 1899 plus the fraction of the day, in
+// local time; 0 means never.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+struct LocalDateTime {
+    int year = 1899, month = 12, day = 30;
+    int hour = 0, minute = 0, second = 0, millisecond = 0;
+};
+
+double DayCountFromLocal(const LocalDateTime& t);
+LocalDateTime LocalFromDayCount(double days);
+
+// The current local time (or any system-clock instant) as a day count.
+double DayCountFromTimePoint(std::chrono::system_clock::time_point tp);
+double DayCountNow();

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+
+// A card date in the regional form: short date, a space, the long time
+// without its time zone; no time part at exactly midnight.
+QString DayCountText(double days, const QLocale& locale = QLocale::system());
+
+// A card date as ISO 8601 local time ("2012-03-25T14:05:09").
+QString DayCountIso(double days);
