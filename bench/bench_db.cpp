@@ -1,0 +1,88 @@
+// Whole-database operations on a full 9000-card database.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "db/card.h"
+#include "db/card_file.h"
+#include "db/csv_file.h"
+#include "db/database_ops.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::unique_ptr<CardDatabase> FullDatabase(std::uint32_t firstCode, double editDate) {
+    auto db = std::make_unique<CardDatabase>();
+    for (int i = 0; i < kCardSlots; ++i) {
+        SettingsEntry_v20& c = db->cards[i];
+        c.KodUoo = firstCode + static_cast<std::uint32_t>(i) * 7u % 9000u;
+        c.EditDate = editDate + i * 0.001;
+        SetCardText(c.NCard, std::to_string(i));
+        SetCardText(c.Object, "Объект номер " + std::to_string(i));
+        SetCardText(c.SIM1_ID, "8970100" + std::to_string(i));
+    }
+    return db;
+}
+
+fs::path BenchDir() {
+    fs::path dir = fs::temp_directory_path() / "uoo9kt_bench_db";
+    fs::create_directories(dir);
+    return dir;
+}
+
+const ErrorReport kIgnore = [](const std::string&, const std::string&) {};
+
+void BM_SaveCardFile(benchmark::State& state) {
+    auto db = FullDatabase(0, 45000.0);
+    fs::path file = BenchDir() / "save.9KT";
+    for (auto _ : state) {
+        if (!SaveCardFile(file, db->cards.data(), kCardSlots, db->templ, kIgnore)) {
+            state.SkipWithError("save failed");
+        }
+    }
+}
+BENCHMARK(BM_SaveCardFile)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_LoadCardFile(benchmark::State& state) {
+    auto db = FullDatabase(0, 45000.0);
+    fs::path file = BenchDir() / "load.9KT";
+    SaveCardFile(file, db->cards.data(), kCardSlots, db->templ, kIgnore);
+    auto target = std::make_unique<CardDatabase>();
+    for (auto _ : state) {
+        if (!LoadCardFile(file, target->cards.data(), kCardSlots, target->templ)) {
+            state.SkipWithError("load failed");
+        }
+    }
+}
+BENCHMARK(BM_LoadCardFile)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_MergeDatabase(benchmark::State& state) {
+    // Half the codes overlap, so the result stays within 9000 cards.
+    auto incoming = FullDatabase(0, 46000.0);
+    fs::path dir = BenchDir();
+    SaveCardFile(dir / "incoming.9KT", incoming->cards.data(), kCardSlots, incoming->templ, kIgnore);
+    auto current = FullDatabase(0, 45000.0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto db = std::make_unique<CardDatabase>(*current);
+        state.ResumeTiming();
+        MergeResult r = MergeDatabase(dir / "incoming.9KT", *db, dir / "backup.BAK", kIgnore);
+        if (r.outcome != MergeOutcome::Merged) state.SkipWithError("merge failed");
+    }
+}
+BENCHMARK(BM_MergeDatabase)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_WriteCsvFile(benchmark::State& state) {
+    auto db = FullDatabase(0, 45000.0);
+    fs::path file = BenchDir() / "export.csv";
+    for (auto _ : state) {
+        if (!WriteCsvFile(file, db->cards.data(), kCardSlots, kIgnore)) state.SkipWithError("csv failed");
+    }
+}
+BENCHMARK(BM_WriteCsvFile)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();
