@@ -140,6 +140,9 @@ bool LoadCardFile(const fs::path& name, SettingsEntry_v20* table, int capacity,
         path = kLegacyDatabaseFileName;
         if (!fs::exists(path)) return false;
     }
+    if (fs::is_directory(path)) {
+        throw CardFileError("Не удалось открыть файл \"" + path.string() + "\": это папка");
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         throw CardFileError("Не удалось открыть файл \"" + path.string() + "\": " + ErrnoText(errno));
@@ -164,8 +167,11 @@ bool SaveCardFile(const fs::path& name, const SettingsEntry_v20* table, int coun
 
     // Write beside the real file, so a database kept behind a link stays a link.
     std::error_code ec;
-    fs::path target = fs::is_symlink(name, ec) ? fs::weakly_canonical(name, ec) : name;
-    if (ec) return fail(-1, {});
+    fs::path target = name;
+    if (fs::is_symlink(fs::symlink_status(name, ec))) {
+        target = fs::weakly_canonical(name, ec);
+        if (ec) return fail(-1, {});
+    }
     fs::path dir = target.parent_path();
     std::string tmp = (dir / (target.filename().string() + ".XXXXXX")).string();
     int fd = ::mkstemp(tmp.data());

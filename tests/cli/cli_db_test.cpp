@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "../db/test_cards.h"
+#include "../support/temp_dir.h"
+#include "db/card_file.h"
+#include "db/database_ops.h"
+#include "db/day_count.h"
+#include "run_process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class CliTest : public TempDirTest {
+protected:
+    ProcessResult Cli(std::vector<std::string> args) { return RunProcess(UOO9KT_CLI, args); }
+
+    void SaveDb(const fs::path& file = kDatabaseFileName) {
+        ErrorReport none = [](const std::string&, const std::string&) {};
+        ASSERT_TRUE(SaveCardFile(file, db_->cards.data(), kCardSlots, db_->templ, none));
+    }
+    std::unique_ptr<CardDatabase> LoadDb(const fs::path& file = kDatabaseFileName) {
+        auto db = std::make_unique<CardDatabase>();
+        EXPECT_TRUE(LoadCardFile(file, db->cards.data(), kCardSlots, db->templ));
+        return db;
+    }
+
+    std::unique_ptr<CardDatabase> db_ = std::make_unique<CardDatabase>();
+};
+
+TEST_F(CliTest, ListPrintsCardsInUseInSlotOrder) {
+    const double edit = DayCountFromLocal({2012, 3, 25, 14, 5, 9, 0});
+    db_->cards[3] = MakeCard(4294967295u, edit, "\xD1\xEA\xEB\xE0\xE4");  // "Склад"
+    db_->cards[3].ProgDate = DayCountFromLocal({2012, 3, 26, 0, 0, 0, 0});
+    db_->cards[0] = MakeCard(12, edit);
+    SaveDb();
+    ProcessResult r = Cli({"list"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "0\t12\t12\t\t25.03.2012 14:05:09\t\n"
+              "3\t4294967295\t4294967295\tСклад\t25.03.2012 14:05:09\t26.03.2012\n");
+}
+
+TEST_F(CliTest, ShowGivesTheCardAsJson) {
+    SettingsEntry_v20& c = db_->cards[7];
+    c = MakeCard(321, DayCountFromLocal({2020, 1, 2, 3, 4, 5, 0}), "Банк \"Север\"");
+    SetCardText(c.Object, "\xC1\xE0\xED\xEA \"N\"");  // Банк "N"
+    const std::uint8_t mac[6] = {0, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
+    std::memcpy(c.Mac, mac, 6);
+    c.IPLoc[0] = 192; c.IPLoc[1] = 168; c.IPLoc[2] = 1; c.IPLoc[3] = 10;
+    SetPort(c.PortLoc, 60000);
+    SaveDb();
+    ProcessResult r = Cli({"show", "321", "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"KodUoo\": 321"), std::string::npos);
+    EXPECT_NE(r.out.find("\"Object\": \"Банк \\\"N\\\"\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"Mac\": \"00:1A:2B:3C:4D:5E\""), std::string::npos);
+    EXPECT_NE(r.out.find("\"IPLoc\": \"192.168.1.10\""), std::string::npos);
+    EXPECT_NE(r.out.find("\"PortLoc\": 60000"), std::string::npos);
+    EXPECT_NE(r.out.find("\"EditDate\": \"2020-01-02T03:04:05\""), std::string::npos);
+    EXPECT_NE(r.out.find("\"ProgDate\": null"), std::string::npos);
+
+    ProcessResult text = Cli({"show", "321"});
+    EXPECT_NE(text.out.find("Object: Банк \\\"N\\\"\n"), std::string::npos) << text.out;
+}
+
+TEST_F(CliTest, ExitStatusesTellFailureFromUsage) {
+    SaveDb();
+    struct Case { std::vector<std::string> args; int status; };
+    const Case cases[] = {
+        {{}, 2}, {{"frobnicate"}, 2}, {{"show"}, 2}, {{"show", "-5"}, 2}, {{"show", "4294967296"}, 2},
+        {{"list", "--bogus"}, 2}, {{"list", "--json"}, 2}, {{"csv"}, 2}, {{"--db"}, 2},
+        {{"show", "77"}, 1}, {{"import", "missing.9KT"}, 1}, {{"csv", "no-folder/x.csv"}, 1},
+    };
+    for (const Case& k : cases) {
+        ProcessResult r = Cli(k.args);
+        std::string joined;
+        for (const auto& a : k.args) joined += a + " ";
+        EXPECT_EQ(r.status, k.status) << joined << r.err;
+        EXPECT_FALSE(r.err.empty()) << joined;
+    }
+    EXPECT_EQ(Cli({"show", "77"}).err, "Карточка с кодом УО 77 не найдена\n");
+    EXPECT_EQ(Cli({"import", "missing.9KT"}).err, "Ошибка загрузки файла БД\n");
+    EXPECT_EQ(Cli({"csv", "no-folder/x.csv"}).err, "Ошибка записи на диск\n");
+}
+
+TEST_F(CliTest, DamagedDatabaseIsRefusedAndKept) {
+    WriteBytes(kDatabaseFileName, "damaged", 7);
+    for (auto args : {std::vector<std::string>{"list"}, {"merge", "other.9KT"}, {"import", "other.9KT"}}) {
+        ProcessResult r = Cli(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("Ошибка загрузки файла БД"), std::string::npos);
+    }
+    EXPECT_EQ(fs::file_size(kDatabaseFileName), 7u);
+}
+
+TEST_F(CliTest, ImportAndMergeWriteTheBackupBesideTheDatabase) {
+    fs::create_directory("data");
+    db_->cards[0] = MakeCard(1, 100);
+    SaveDb("data/db.9KT");
+    auto other = std::make_unique<CardDatabase>();
+    other->cards[0] = MakeCard(1, 200, "newer");
+    other->cards[1] = MakeCard(0);
+    ErrorReport none = [](const std::string&, const std::string&) {};
+    ASSERT_TRUE(SaveCardFile("other.9KT", other->cards.data(), 2, other->templ, none));
+
+    ProcessResult merge = Cli({"merge", "other.9KT", "--db", "data/db.9KT"});
+    ASSERT_EQ(merge.status, 0) << merge.err;
+    auto merged = LoadDb("data/db.9KT");
+    EXPECT_EQ(merged->cards[0].KodUoo, 0u);
+    EXPECT_EQ(CardText(merged->cards[1].Object), "newer");
+    auto backup = LoadDb("data/DB_BACKUP.BAK");
+    EXPECT_DOUBLE_EQ(backup->cards[0].EditDate, 100);
+
+    ProcessResult import = Cli({"--db", "data/db.9KT", "import", "other.9KT"});
+    ASSERT_EQ(import.status, 0) << import.err;
+    auto imported = LoadDb("data/db.9KT");
+    EXPECT_EQ(imported->cards[0].KodUoo, 1u);
+    EXPECT_FALSE(IsSlotInUse(imported->cards[2]));
+    EXPECT_FALSE(fs::exists(kBackupFileName));
+}
+
+TEST_F(CliTest, CsvAndExportWriteTheirFiles) {
+    db_->cards[0] = MakeCard(1001);
+    SaveDb();
+    ASSERT_EQ(Cli({"csv", "out.csv"}).status, 0);
+    auto csv = ReadBytes("out.csv");
+    EXPECT_EQ(std::string(csv.begin(), csv.end()),
+              "KodUoo;NCard;Object;SIM1_ID;SIM2_ID\r\n1001;1001;NA;NA;NA\r\n");
+    ASSERT_EQ(Cli({"export", "COPY.9KT"}).status, 0);
+    EXPECT_EQ(ReadBytes("COPY.9KT"), ReadBytes(kDatabaseFileName));
+}
+
+TEST_F(CliTest, MissingDatabaseIsEmpty) {
+    ProcessResult r = Cli({"list"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "../support/temp_dir.h"
+#include "db/database_ops.h"
+#include "test_cards.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class DatabaseOpsTest : public TempDirTest {
+protected:
+    void Save(const fs::path& file, const CardDatabase& db) {
+        ASSERT_TRUE(SaveCardFile(file, db.cards.data(), kCardSlots, db.templ, report_));
+    }
+    std::vector<std::uint32_t> Codes(const CardDatabase& db) {
+        std::vector<std::uint32_t> codes;
+        for (const auto& c : db.cards) if (IsSlotInUse(c)) codes.push_back(c.KodUoo);
+        return codes;
+    }
+
+    std::unique_ptr<CardDatabase> db_ = std::make_unique<CardDatabase>();
+    std::unique_ptr<CardDatabase> other_ = std::make_unique<CardDatabase>();
+    int reports_ = 0;
+    ErrorReport report_ = [this](const std::string&, const std::string&) { ++reports_; };
+};
+
+TEST_F(DatabaseOpsTest, ExportThenImportRestoresEverything) {
+    db_->cards[0] = MakeCard(10);
+    db_->cards[42] = MakeCard(20, 45001, "Bank");
+    db_->templ = MakeTemplateCard(db_->cards[42]);
+    db_->templ.RCControl = 77;
+    ASSERT_TRUE(ExportDatabase("COPY_ProgInfo_20.9KT", *db_, report_));
+    CardDatabase saved = *db_;
+
+    db_->cards[0] = MakeCard(99);
+    db_->templ = EmptyCard();
+    ASSERT_TRUE(ImportDatabase("COPY_ProgInfo_20.9KT", *db_, kBackupFileName, report_));
+    EXPECT_EQ(std::memcmp(db_.get(), &saved, sizeof saved), 0);
+    EXPECT_TRUE(fs::exists(kBackupFileName));
+    EXPECT_EQ(reports_, 0);
+}
+
+TEST_F(DatabaseOpsTest, ImportOfSmallerFileEmptiesTheRest) {
+    for (int i = 0; i < kCardSlots; ++i) db_->cards[i] = MakeCard(i);
+    SettingsEntry_v20 small[3] = {MakeCard(1000), MakeCard(1001), MakeTemplateCard(MakeCard(5))};
+    WriteBytes("small.9KT", small, sizeof small);
+    ASSERT_TRUE(ImportDatabase("small.9KT", *db_, kBackupFileName, report_));
+    EXPECT_EQ(Codes(*db_), (std::vector<std::uint32_t>{1000, 1001}));
+}
+
+TEST_F(DatabaseOpsTest, FailedImportChangesNothingButTheBackup) {
+    db_->cards[7] = MakeCard(70);
+    CardDatabase before = *db_;
+    WriteBytes("bad.9KT", "xyz", 3);
+    EXPECT_FALSE(ImportDatabase("bad.9KT", *db_, kBackupFileName, report_));
+    EXPECT_EQ(std::memcmp(db_.get(), &before, sizeof before), 0);
+    ASSERT_TRUE(fs::exists(kBackupFileName));
+    auto backup = std::make_unique<CardDatabase>();
+    ASSERT_TRUE(LoadCardFile(kBackupFileName, backup->cards.data(), kCardSlots, backup->templ));
+    EXPECT_EQ(backup->cards[7].KodUoo, 70u);
+
+    // A name that does not exist and no legacy file: the same.
+    EXPECT_FALSE(ImportDatabase("nothing.9KT", *db_, kBackupFileName, report_));
+    EXPECT_EQ(std::memcmp(db_.get(), &before, sizeof before), 0);
+}
+
+TEST_F(DatabaseOpsTest, ImportingTheBackupItselfReloadsTheCurrentDatabase) {
+    db_->cards[1] = MakeCard(11);
+    other_->cards[1] = MakeCard(22);
+    Save(kBackupFileName, *other_);  // an older backup
+    ASSERT_TRUE(ImportDatabase(kBackupFileName, *db_, kBackupFileName, report_));
+    EXPECT_EQ(db_->cards[1].KodUoo, 11u);
+}
+
+TEST_F(DatabaseOpsTest, MergeKeepsTheLaterCardPerCode) {
+    struct Case { double current, incoming; bool incomingWins; };
+    const Case cases[] = {{100, 200, true}, {200, 200, false}, {300, 200, false}};
+    for (const Case& k : cases) {
+        db_ = std::make_unique<CardDatabase>();
+        other_ = std::make_unique<CardDatabase>();
+        db_->cards[0] = MakeCard(5, k.current, "current");
+        other_->cards[3] = MakeCard(5, k.incoming, "incoming");
+        other_->cards[3].ProgID = 0xBEEF;
+        Save("other.9KT", *other_);
+        MergeResult r = MergeDatabase("other.9KT", *db_, kBackupFileName, report_);
+        ASSERT_EQ(r.outcome, MergeOutcome::Merged);
+        EXPECT_EQ(r.cardCount, 1);
+        EXPECT_EQ(CardText(db_->cards[0].Object), k.incomingWins ? "incoming" : "current");
+        EXPECT_EQ(db_->cards[0].ProgID, k.incomingWins ? 0xBEEF : 0);
+    }
+}
+
+TEST_F(DatabaseOpsTest, MergeSortsByUnsignedCodeAndClosesGaps) {
+    db_->cards[10] = MakeCard(32000);
+    db_->cards[500] = MakeCard(2147483648u);
+    db_->cards[8999] = MakeCard(5);
+    other_->cards[0] = MakeCard(4294967295u);
+    other_->cards[1] = MakeCard(100);
+    db_->templ = MakeTemplateCard(MakeCard(1));
+    db_->templ.RCControl = 61;
+    other_->templ.RCControl = 62;
+    Save("other.9KT", *other_);
+    ASSERT_EQ(MergeDatabase("other.9KT", *db_, kBackupFileName, report_).outcome, MergeOutcome::Merged);
+    EXPECT_EQ(Codes(*db_), (std::vector<std::uint32_t>{5, 100, 32000, 2147483648u, 4294967295u}));
+    EXPECT_TRUE(IsSlotInUse(db_->cards[4]));
+    EXPECT_FALSE(IsSlotInUse(db_->cards[5]));
+    EXPECT_EQ(db_->templ.RCControl, 61);
+}
+
+TEST_F(DatabaseOpsTest, MergeLetsTheHigherSlotStandForARepeatedCode) {
+    db_->cards[0] = MakeCard(8, 500, "low slot, later date");
+    db_->cards[9] = MakeCard(8, 100, "high slot");
+    Save("self.9KT", *db_);
+    ASSERT_EQ(MergeDatabase("self.9KT", *db_, kBackupFileName, report_).outcome, MergeOutcome::Merged);
+    EXPECT_EQ(Codes(*db_), (std::vector<std::uint32_t>{8}));
+    EXPECT_EQ(CardText(db_->cards[0].Object), "high slot");
+}
+
+TEST_F(DatabaseOpsTest, FailedMergeLoadWritesNoBackup) {
+    db_->cards[0] = MakeCard(1);
+    CardDatabase before = *db_;
+    WriteBytes("bad.9KT", "xy", 2);
+    EXPECT_EQ(MergeDatabase("bad.9KT", *db_, kBackupFileName, report_).outcome, MergeOutcome::LoadFailed);
+    EXPECT_FALSE(fs::exists(kBackupFileName));
+    EXPECT_EQ(std::memcmp(db_.get(), &before, sizeof before), 0);
+}
+
+TEST_F(DatabaseOpsTest, MergeOverCapacityIsRefusedAndChangesNothing) {
+    for (int i = 0; i < kCardSlots; ++i) {
+        db_->cards[i] = MakeCard(i);
+        other_->cards[i] = MakeCard(100000 + i);
+    }
+    Save("other.9KT", *other_);
+    CardDatabase before = *db_;
+    MergeResult r = MergeDatabase("other.9KT", *db_, kBackupFileName, report_);
+    EXPECT_EQ(r.outcome, MergeOutcome::TooManyCards);
+    EXPECT_EQ(r.cardCount, 18000);
+    EXPECT_EQ(std::memcmp(db_.get(), &before, sizeof before), 0);
+    EXPECT_NE(MergeTooLargeText(r.cardCount).find("18000"), std::string::npos);
+}
+
+TEST_F(DatabaseOpsTest, SmallerIncomingFileContributesOnlyItsOwnCards) {
+    // A merge of a big file, then of a small one: nothing of the first leaks into the second.
+    for (int i = 0; i < 100; ++i) other_->cards[i] = MakeCard(1000 + i);
+    Save("big.9KT", *other_);
+    ASSERT_EQ(MergeDatabase("big.9KT", *db_, kBackupFileName, report_).outcome, MergeOutcome::Merged);
+    auto fresh = std::make_unique<CardDatabase>();
+    SettingsEntry_v20 small[2] = {MakeCard(7), EmptyCard()};
+    WriteBytes("small.9KT", small, sizeof small);
+    ASSERT_EQ(MergeDatabase("small.9KT", *fresh, kBackupFileName, report_).outcome, MergeOutcome::Merged);
+    EXPECT_EQ(Codes(*fresh), (std::vector<std::uint32_t>{7}));
+}
+
+}  // namespace

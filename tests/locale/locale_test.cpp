@@ -1,0 +1,37 @@
+#include <gtest/gtest.h>
+
+#include "db/day_count.h"
+#include "locale/cp1251_text.h"
+#include "locale/date_text.h"
+
+namespace {
+
+TEST(DateText, RegionalFormWithoutTimeAtMidnight) {
+    QLocale ru("ru_RU");
+    EXPECT_EQ(DayCountText(DayCountFromLocal({2012, 3, 25, 14, 5, 9, 0}), ru), "25.03.2012 14:05:09");
+    EXPECT_EQ(DayCountText(DayCountFromLocal({2012, 3, 26, 0, 0, 0, 0}), ru), "26.03.2012");
+    EXPECT_EQ(DayCountText(DayCountFromLocal({2012, 3, 26, 0, 0, 1, 0}), ru), "26.03.2012 00:00:01");
+    EXPECT_EQ(DayCountIso(DayCountFromLocal({2012, 3, 25, 14, 5, 9, 0})), "2012-03-25T14:05:09");
+}
+
+TEST(DateText, LongTimeLosesItsZoneInEveryLocale) {
+    for (const char* name : {"en_US", "de_DE", "C"}) {
+        QString text = DayCountText(DayCountFromLocal({2012, 3, 25, 14, 5, 9, 0}), QLocale(name));
+        EXPECT_FALSE(text.endsWith(' ')) << name;
+        EXPECT_TRUE(text.contains("05:09")) << name << text.toStdString();
+        EXPECT_FALSE(text.contains("UTC")) << name;
+    }
+}
+
+TEST(Cp1251Text, RoundTripAndRefusals) {
+    const QString russian = QString::fromUtf8("Привет, Ёж № 5 €");
+    std::string bytes = ToCp1251(russian);
+    EXPECT_EQ(bytes.substr(0, 6), "\xCF\xF0\xE8\xE2\xE5\xF2");
+    EXPECT_EQ(FromCp1251(bytes), russian);
+    EXPECT_TRUE(FitsCp1251(russian));
+    EXPECT_FALSE(FitsCp1251(QString::fromUtf8("日本")));
+    EXPECT_FALSE(FitsCp1251(QString::fromUtf8("ä✓")));
+    EXPECT_FALSE(FitsCp1251(QString(QChar(0))));  // a NUL would end the stored text
+}
+
+}  // namespace
