@@ -58,8 +58,8 @@ void BM_LoadCardFile(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadCardFile)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// The menu's whole merge: load of the other file, backup with its sync, join.
 void BM_MergeDatabase(benchmark::State& state) {
-    // Half the codes overlap, so the result stays within 9000 cards.
     auto incoming = FullDatabase(0, 46000.0);
     fs::path dir = BenchDir();
     SaveCardFile(dir / "incoming.9KT", incoming->cards.data(), kCardSlots, incoming->templ, kIgnore);
@@ -73,6 +73,19 @@ void BM_MergeDatabase(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MergeDatabase)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The join alone: two full databases of the same devices, the other one edited later.
+void BM_MergeCardTables(benchmark::State& state) {
+    auto incoming = FullDatabase(0, 46000.0);
+    auto current = FullDatabase(0, 45000.0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto db = std::make_unique<CardDatabase>(*current);
+        state.ResumeTiming();
+        if (MergeCardTables(db->cards, incoming->cards) > kCardSlots) state.SkipWithError("too many");
+    }
+}
+BENCHMARK(BM_MergeCardTables)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_WriteCsvFile(benchmark::State& state) {
     auto db = FullDatabase(0, 45000.0);

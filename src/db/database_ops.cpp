@@ -40,21 +40,25 @@ MergeResult MergeDatabase(const fs::path& file, CardDatabase& db, const fs::path
         return {MergeOutcome::LoadFailed, 0};
     }
     SaveCardFile(backup, db.cards.data(), kCardSlots, db.templ, report);
+    const int total = MergeCardTables(db.cards, incoming->cards);
+    return {total > kCardSlots ? MergeOutcome::TooManyCards : MergeOutcome::Merged, total};
+}
 
-    CardSet current = BuildSet(db.cards);
-    for (const auto& [code, card] : BuildSet(incoming->cards)) {
+int MergeCardTables(CardTable& cards, const CardTable& incoming) {
+    CardSet current = BuildSet(cards);
+    for (const auto& [code, card] : BuildSet(incoming)) {
         auto it = current.find(code);
         if (it == current.end()) current.emplace(code, card);
         else if (it->second.EditDate < card.EditDate) it->second = card;
     }
 
     const int total = static_cast<int>(current.size());
-    if (total > kCardSlots) return {MergeOutcome::TooManyCards, total};
+    if (total > kCardSlots) return total;
 
-    db.cards.fill(EmptyCard());
+    cards.fill(EmptyCard());
     int slot = 0;
-    for (const auto& entry : current) db.cards[slot++] = entry.second;
-    return {MergeOutcome::Merged, total};
+    for (const auto& entry : current) cards[slot++] = entry.second;
+    return total;
 }
 
 std::string MergeTooLargeText(int cardCount) {

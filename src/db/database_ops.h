@@ -37,5 +37,9 @@ struct MergeResult {
 MergeResult MergeDatabase(const std::filesystem::path& file, CardDatabase& db,
                           const std::filesystem::path& backup, const ErrorReport& report);
 
+// The join itself: `incoming` into `cards` under the rules above. Gives the
+// number of merged cards; over kCardSlots the table is left as it was.
+int MergeCardTables(CardTable& cards, const CardTable& incoming);
+
 // The operator's text for a refused merge.
 std::string MergeTooLargeText(int cardCount);
