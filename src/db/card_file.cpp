@@ -26,24 +26,24 @@ void UnfoldLoopBits(const std::uint8_t* masks, std::uint8_t (&cord)[6]) {
     }
 }
 
-template <typename T>
-void CopyField(T& field, const std::uint8_t* src) {
-    std::memcpy(&field, src, sizeof field);
-}
+// Copies by offset: a reference to a packed member could be misaligned.
+#define COPY_FIELD(card, field, src) \
+    std::memcpy(reinterpret_cast<std::uint8_t*>(&(card)) + offsetof(SettingsEntry_v20, field), (src), \
+                sizeof(card.field))
 
 // Bytes 0..352 of a legacy card and the legacy template share one layout.
 void ConvertLegacySettings(const std::uint8_t* legacy, SettingsEntry_v20& card) {
     std::memcpy(&card, legacy, 289);  // GateIP1 .. KodUoo, unchanged
     UnfoldLoopBits(legacy + 289, card.Cord);
-    CopyField(card.Flags, legacy + 292);
-    CopyField(card.Relay, legacy + 293);
-    CopyField(card.BalCritical, legacy + 295);
-    CopyField(card.BalCodeSim1, legacy + 297);
-    CopyField(card.BalCodeSim2, legacy + 309);
-    CopyField(card.BalPhoneSim1, legacy + 321);
-    CopyField(card.BalPhoneSim2, legacy + 333);
-    CopyField(card.TimeEth, legacy + 345);
-    CopyField(card.TimeGsm, legacy + 347);
+    COPY_FIELD(card, Flags, legacy + 292);
+    COPY_FIELD(card, Relay, legacy + 293);
+    COPY_FIELD(card, BalCritical, legacy + 295);
+    COPY_FIELD(card, BalCodeSim1, legacy + 297);
+    COPY_FIELD(card, BalCodeSim2, legacy + 309);
+    COPY_FIELD(card, BalPhoneSim1, legacy + 321);
+    COPY_FIELD(card, BalPhoneSim2, legacy + 333);
+    COPY_FIELD(card, TimeEth, legacy + 345);
+    COPY_FIELD(card, TimeGsm, legacy + 347);
 }
 
 bool ReadExactly(std::istream& in, void* dst, std::size_t n) {
@@ -73,23 +73,23 @@ bool WriteAll(int fd, const void* data, std::size_t n) {
 SettingsEntry_v20 ConvertLegacyCard(const std::uint8_t* legacy, std::uint32_t slot) {
     SettingsEntry_v20 card = EmptyCard();
     ConvertLegacySettings(legacy, card);
-    CopyField(card.NCard, legacy + 353);
-    CopyField(card.Object, legacy + 364);
-    CopyField(card.Address, legacy + 464);
-    CopyField(card.Remark, legacy + 564);
-    CopyField(card.PUK1, legacy + 604);
-    CopyField(card.Number1, legacy + 624);
-    CopyField(card.SIM1_ID, legacy + 639);
-    CopyField(card.EditDate, legacy + 664);
-    CopyField(card.ProgDate, legacy + 672);
-    CopyField(card.ProgID, legacy + 680);
-    CopyField(card.PrevProgID, legacy + 682);
-    CopyField(card.UseSim, legacy + 684);
-    CopyField(card.PUK2, legacy + 685);
-    CopyField(card.Number2, legacy + 705);
-    CopyField(card.SIM2_ID, legacy + 720);
-    CopyField(card.Version, legacy + 745);
-    CopyField(card.BalEnable, legacy + 748);
+    COPY_FIELD(card, NCard, legacy + 353);
+    COPY_FIELD(card, Object, legacy + 364);
+    COPY_FIELD(card, Address, legacy + 464);
+    COPY_FIELD(card, Remark, legacy + 564);
+    COPY_FIELD(card, PUK1, legacy + 604);
+    COPY_FIELD(card, Number1, legacy + 624);
+    COPY_FIELD(card, SIM1_ID, legacy + 639);
+    COPY_FIELD(card, EditDate, legacy + 664);
+    COPY_FIELD(card, ProgDate, legacy + 672);
+    COPY_FIELD(card, ProgID, legacy + 680);
+    COPY_FIELD(card, PrevProgID, legacy + 682);
+    COPY_FIELD(card, UseSim, legacy + 684);
+    COPY_FIELD(card, PUK2, legacy + 685);
+    COPY_FIELD(card, Number2, legacy + 705);
+    COPY_FIELD(card, SIM2_ID, legacy + 720);
+    COPY_FIELD(card, Version, legacy + 745);
+    COPY_FIELD(card, BalEnable, legacy + 748);
     std::memcpy(card.ImageTail, &slot, sizeof slot);
     return card;
 }
