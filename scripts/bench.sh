@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (optimised) and prints one table: operation, median of
+# five repetitions, target.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DUOO9KT_BENCH=ON >/dev/null
+cmake --build build-bench -j2 --target all >/dev/null
+
+# benchmark name prefix -> target
+declare -A targets=(
+  [BM_LoadCardFile]="≤ 10 ms"
+  [BM_SaveCardFile]="≤ 30 ms (with sync)"
+  [BM_MergeCardTables]="≤ 20 ms"
+  [BM_MergeDatabase]="(whole menu merge: load, backup, join)"
+  [BM_WriteCsvFile]="≤ 10 ms"
+)
+
+printf '%-44s %14s  %s\n' "operation" "median" "target"
+for bin in build-bench/bench/bench_*; do
+  [ -x "$bin" ] || continue
+  "$bin" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+         --benchmark_format=csv 2>/dev/null |
+    awk -F, 'NR > 1 && $1 ~ /_median"?$/ { gsub(/"/, "", $1); sub(/_median$/, "", $1);
+             printf "%s %.3f %s\n", $1, $3, $5 }' |
+    while read -r name time unit; do
+      base=${name%%/*}
+      printf '%-44s %11s %s  %s\n' "$name" "$time" "$unit" "${targets[$base]:-}"
+    done
+done
