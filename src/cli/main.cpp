@@ -8,6 +8,7 @@
 #include "cli_args.h"
 #include "cli_database.h"
 #include "db_commands.h"
+#include "device_commands.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ struct CommandEntry {
 const CommandEntry kCommands[] = {
     {"list", RunList},     {"show", RunShow},     {"csv", RunCsv},
     {"export", RunExport}, {"import", RunImport}, {"merge", RunMerge},
+    {"program", RunProgram}, {"read", RunRead},
 };
 
 const char* const kUsage =
@@ -28,7 +30,9 @@ const char* const kUsage =
     "  csv OUT                  CSV list of the cards in use\n"
     "  export OUT               a copy of the database\n"
     "  import FILE              replace the database by FILE (backup DB_BACKUP.BAK)\n"
-    "  merge FILE               merge FILE by device code (backup DB_BACKUP.BAK)\n";
+    "  merge FILE               merge FILE by device code (backup DB_BACKUP.BAK)\n"
+    "  program CODE [--port PATH]             write that card into the device, print the new ID\n"
+    "  read [--port PATH] [--out FILE] [--json]  the settings block the device holds\n";
 
 }  // namespace
 

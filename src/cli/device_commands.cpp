@@ -1,0 +1,114 @@
+#include "device_commands.h"
+
+#include <QCoreApplication>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <random>
+
+#include "card_json.h"
+#include "cli_database.h"
+#include "db/day_count.h"
+#include "device/device_runs.h"
+#include "device/device_texts.h"
+#include "device/serial_cable_driver.h"
+#include "interrupt_stop.h"
+
+namespace {
+
+// The serial port classes want an application object on the thread that uses them.
+class PortApplication {
+public:
+    PortApplication() {
+        if (QCoreApplication::instance() == nullptr) app_.emplace(argc_, argv_);
+    }
+
+private:
+    int argc_ = 1;
+    char name_[11] = "uoo9kt-cli";
+    char* argv_[2] = {name_, nullptr};
+    std::optional<QCoreApplication> app_;
+};
+
+SettingsEntry_v20* FindCard(CardDatabase& db, std::uint32_t code) {
+    for (SettingsEntry_v20& card : db.cards) {
+        if (IsSlotInUse(card) && card.KodUoo == code) return &card;
+    }
+    return nullptr;
+}
+
+std::string HexId(std::uint16_t id) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", id);
+    return text;
+}
+
+}  // namespace
+
+int RunProgram(const CliArgs& args) {
+    ExpectArgs(args, 1, {"--port"});
+    const std::uint32_t code = ParseCode(args.positional[0]);
+    CliDatabase db;
+    db.path = args.Value("--db").value_or(kDatabaseFileName);
+    db.Load();
+    SettingsEntry_v20* card = FindCard(*db.db, code);
+    if (card == nullptr) {
+        throw CommandFailure{"Карточка с кодом УО " + std::to_string(code) + " не найдена"};
+    }
+
+    PortApplication app;
+    std::mt19937 random(
+        static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count()));
+    SerialCableDriver driver(args.Value("--port").value_or(""));
+    ProgOutcome outcome;
+    {
+        FTDI_Controller link(driver);
+        StopOnInterrupt stopOnInterrupt(link);
+        ExecuteProgramming(link, *card, random, outcome);
+    }
+    if (outcome.RunFailed) throw CommandFailure{ProgFailedText(outcome.FailReason)};
+    if (!outcome.RunSucceeded) throw CommandFailure{kProgStoppedText};
+
+    card->ProgDate = DayCountNow();
+    card->PrevProgID = card->ProgID;
+    card->ProgID = outcome.NewProgID;
+    std::cout << HexId(outcome.NewProgID) << std::endl;
+    db.Save();
+    return 0;
+}
+
+int RunRead(const CliArgs& args) {
+    ExpectArgs(args, 0, {"--port", "--out", "--json"});
+    PortApplication app;
+    SerialCableDriver driver(args.Value("--port").value_or(""));
+    ReadOutcome outcome;
+    {
+        FTDI_ReadCtrl link(driver);
+        StopOnInterrupt stopOnInterrupt(link);
+        ExecuteReading(link, outcome);
+    }
+    if (outcome.RunFailed) throw CommandFailure{ReadFailedText(outcome.FailReason)};
+    if (!outcome.RunSucceeded) throw CommandFailure{kReadStoppedText};
+
+    if (const auto out = args.Value("--out")) {
+        std::ofstream file(*out, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(outcome.ReadBack.data()),
+                   static_cast<std::streamsize>(outcome.ReadBack.size()));
+        file.close();
+        if (!file) throw CommandFailure{kDiskWriteError};
+    }
+    SettingsEntry_v20 block = EmptyCard();
+    std::memcpy(&block, outcome.ReadBack.data(), outcome.ReadBack.size());
+    const std::string generation = std::to_string(outcome.ReadGeneration);
+    if (args.Flag("--json")) {
+        std::cout << CardToJson(block, CardScope::SettingsOnly, {{"Generation", generation}})
+                  << '\n';
+    } else if (!args.Value("--out")) {
+        std::cout << CardToText(block, CardScope::SettingsOnly) << "Generation: " << generation
+                  << '\n';
+    }
+    return 0;
+}

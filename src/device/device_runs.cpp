@@ -1,0 +1,77 @@
+#include "device/device_runs.h"
+
+#include "device/checksums.h"
+#include "device/device_image.h"
+#include "device/device_texts.h"
+
+const char* OpenFailReason(int openResult) {
+    switch (openResult) {
+        case kOpenNoCable: return kReasonNoCable;
+        case kOpenSeveralCables: return kReasonSeveralCables;
+        default: return kReasonDriverFailure;
+    }
+}
+
+void ExecuteProgramming(FTDI_Controller& link, const SettingsEntry_v20& card,
+                        std::mt19937& random, ProgOutcome& outcome) {
+    outcome.RunFailed = false;
+    outcome.RunSucceeded = false;
+    std::uint8_t image[kImageLengthGen2];
+    const int length = BuildDeviceImage(&card, image, &outcome.NewProgID, card.Version, random);
+    if (length == 0) {
+        // Without an image the exchange would send whatever the buffers hold.
+        outcome.RunFailed = true;
+        outcome.FailReason = kReasonUnknownVersion;
+        return;
+    }
+    const int opened = link.Open(image, length);
+    if (opened != kOpenDone) {
+        outcome.RunFailed = true;
+        outcome.FailReason = OpenFailReason(opened);
+        return;
+    }
+    switch (link.Start()) {
+        case kExchangeDone: outcome.RunSucceeded = true; break;
+        case kExchangeCableError:
+            outcome.RunFailed = true;
+            outcome.FailReason = kReasonCableError;
+            break;
+        case kExchangeDeviceError:
+            outcome.RunFailed = true;
+            outcome.FailReason = kReasonProgDeviceError;
+            break;
+        default: break;
+    }
+}
+
+void ExecuteReading(FTDI_ReadCtrl& link, ReadOutcome& outcome) {
+    outcome.RunFailed = false;
+    outcome.RunSucceeded = false;
+    outcome.ReadBack.fill(0);
+    const int opened = link.Open(nullptr, 0);
+    if (opened != kOpenDone) {
+        outcome.RunFailed = true;
+        outcome.FailReason = OpenFailReason(opened);
+        return;
+    }
+    switch (link.Start()) {
+        case kExchangeDone: break;
+        case kExchangeCableError:
+            outcome.RunFailed = true;
+            outcome.FailReason = kReasonCableError;
+            return;
+        case kExchangeDeviceError:
+            outcome.RunFailed = true;
+            outcome.FailReason = kReasonReadDeviceError;
+            return;
+        default: return;
+    }
+    if (Crc16(link.Staged, link.StagedLength) != 0 ||
+        !ParseDeviceImage(link.Staged, link.StagedLength, outcome.ReadBack.data(),
+                          &outcome.ReadGeneration)) {
+        outcome.RunFailed = true;
+        outcome.FailReason = kReasonBadData;
+        return;
+    }
+    outcome.RunSucceeded = true;
+}

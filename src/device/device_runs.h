@@ -1,0 +1,43 @@
+// The bodies of the programming and reading runs, shared by the window's
+// worker threads and the CLI. A run body runs on one thread; any other thread
+// may end it early with the link's Stop, after which it sets neither outcome
+// flag.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "db/card.h"
+#include "device/ftdi_controller.h"
+
+// What the completion step of a programming run reads.
+struct ProgOutcome {
+    bool RunSucceeded = false;
+    bool RunFailed = false;
+    std::string FailReason;
+    std::uint16_t NewProgID = 0;  // CRC of the image sent
+};
+
+// What the completion step of a reading run reads. ReadGeneration keeps its
+// value across runs and changes only on a successful decode.
+struct ReadOutcome {
+    bool RunSucceeded = false;
+    bool RunFailed = false;
+    std::string FailReason;
+    std::array<std::uint8_t, kSettingsSize> ReadBack{};
+    std::int32_t ReadGeneration = 2;
+};
+
+// Builds the image of `card` (generation by its Version, random bytes from
+// `random`), opens the link with it and runs the write exchange.
+void ExecuteProgramming(FTDI_Controller& link, const SettingsEntry_v20& card,
+                        std::mt19937& random, ProgOutcome& outcome);
+
+// Opens the link without data, runs the read exchange and checks and decodes
+// the image received.
+void ExecuteReading(FTDI_ReadCtrl& link, ReadOutcome& outcome);
+
+// The failure reason of an Open result other than 0.
+const char* OpenFailReason(int openResult);

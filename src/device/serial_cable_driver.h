@@ -1,0 +1,46 @@
+// The production cable backend on QtSerialPort. A cable is a serial port with
+// the FTDI USB vendor id, listed and opened by its serial number; with a port
+// path given, that device is the one cable whatever its ids.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "device/cable_driver.h"
+
+class QSerialPort;
+
+inline constexpr std::uint16_t kFtdiVendorId = 0x0403;
+
+class SerialCableDriver : public CableDriver {
+public:
+    explicit SerialCableDriver(std::string portPath = {});
+    ~SerialCableDriver() override;
+
+    int CreateDeviceList(std::uint32_t& count) override;
+    int GetDeviceList(CableInfo* list, int capacity, std::uint32_t& count) override;
+    int OpenBySerial(const char* serial, std::uint32_t& handle) override;
+    int SetBaudRate(std::uint32_t handle, std::uint32_t baud) override;
+    int SetDataCharacteristics(std::uint32_t handle, std::uint8_t dataBits, std::uint8_t stopBits,
+                               std::uint8_t parity) override;
+    int SetFlowControl(std::uint32_t handle, std::uint16_t flow, std::uint8_t xon,
+                       std::uint8_t xoff) override;
+    int SetLatencyTimer(std::uint32_t handle, std::uint8_t milliseconds) override;
+    int GetQueueStatus(std::uint32_t handle, std::uint32_t& rxQueued, std::uint32_t& txQueued,
+                       std::uint32_t& events) override;
+    int Read(std::uint32_t handle, std::uint8_t* buffer, std::uint32_t count,
+             std::uint32_t& read) override;
+    int Write(std::uint32_t handle, const std::uint8_t* bytes, std::uint32_t count,
+              std::uint32_t& written) override;
+    int Close(std::uint32_t handle) override;
+
+private:
+    // Settings a port given by path cannot take (a pseudo-terminal, an adaptor
+    // of another make) do not stop the run.
+    int SettingStatus(bool applied) const;
+    bool IsOpen(std::uint32_t handle) const;
+
+    std::string portPath_;
+    std::unique_ptr<QSerialPort> port_;
+    std::string latencyFile_;
+};

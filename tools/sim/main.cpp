@@ -1,0 +1,84 @@
+// uoo9kt-sim: a device on a pseudo-terminal. Prints the terminal path on the
+// first line, then one line per event; keeps the last image programmed for the
+// next read.
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "db/card.h"
+#include "device/device_image.h"
+#include "pseudo_terminal.h"
+#include "sim_device.h"
+#include "sim_options.h"
+
+namespace {
+
+// One byte on a 19200-baud 8N1 line: start bit, eight data bits, stop bit.
+constexpr std::chrono::nanoseconds kByteTime{10 * 1'000'000'000LL / 19200};
+
+std::vector<std::uint8_t> DefaultImage() {
+    SettingsEntry_v20 card = EmptyCard();
+    card.KodUoo = 1;
+    card.Version = 2;
+    card.UseSim = 3;
+    std::mt19937 random(9);
+    std::uint8_t image[kImageLengthGen2];
+    std::uint16_t crc = 0;
+    const int length = BuildDeviceImage(&card, image, &crc, 2, random);
+    return {image, image + length};
+}
+
+std::vector<std::uint8_t> LoadImage(const std::string& name) {
+    std::ifstream file(name, std::ios::binary);
+    std::vector<std::uint8_t> image{std::istreambuf_iterator<char>(file), {}};
+    if (!file.eof() || image.empty() || image.size() > 4096) {
+        throw std::runtime_error("cannot read image file " + name);
+    }
+    return image;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        const SimOptions options = ParseSimOptions(argc, argv);
+        std::vector<std::uint8_t> image =
+            options.imageFile ? LoadImage(*options.imageFile) : DefaultImage();
+        const PseudoTerminal pty = OpenPseudoTerminal();
+        std::cout << pty.path << std::endl;
+
+        const bool pacing = options.pacing;
+        SimDevice device(
+            options, std::move(image),
+            [&](const std::uint8_t* bytes, std::size_t count) {
+                if (!WriteAll(pty.master, bytes, count)) throw std::runtime_error("write failed");
+                if (pacing) std::this_thread::sleep_for(kByteTime * count);
+            },
+            std::cout);
+
+        std::uint8_t buffer[4096];
+        for (;;) {
+            pollfd p{pty.master, POLLIN, 0};
+            if (poll(&p, 1, 5) > 0 && (p.revents & POLLIN)) {
+                const ssize_t n = read(pty.master, buffer, sizeof buffer);
+                if (n > 0) {
+                    // The bytes took their time on the wire before the device saw them.
+                    if (pacing) std::this_thread::sleep_for(kByteTime * n);
+                    device.Receive(buffer, static_cast<std::size_t>(n));
+                }
+            }
+            device.Tick(SimDevice::Clock::now());
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "uoo9kt-sim: " << e.what() << '\n';
+        return 1;
+    }
+}

@@ -1,0 +1,241 @@
+#include "sim_device.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "device/checksums.h"
+#include "device/protocol.h"
+
+namespace {
+
+const char* const kProgramWords[] = {kWordWrite, kWordRead, kWordNext, kWordOk, kWordError};
+
+std::string Hex16(std::uint16_t value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", value);
+    return text;
+}
+
+bool ValidImage(const std::vector<std::uint8_t>& image) {
+    return (image.size() == 358 || image.size() == 353) &&
+           Crc16(image.data(), static_cast<int>(image.size())) == 0;
+}
+
+std::uint16_t StoredCrc(const std::vector<std::uint8_t>& image) {
+    return static_cast<std::uint16_t>(image[image.size() - 2] | (image[image.size() - 1] << 8));
+}
+
+}  // namespace
+
+SimDevice::SimDevice(const SimOptions& options, std::vector<std::uint8_t> image, Send send,
+                     std::ostream& log)
+    : options_(options), image_(std::move(image)), send_(std::move(send)), log_(log) {}
+
+void SimDevice::Receive(const std::uint8_t* bytes, std::size_t count) {
+    input_.insert(input_.end(), bytes, bytes + count);
+    while (!input_.empty()) {
+        if (input_[0] == kFrameStart) {
+            if (input_.size() < 2) return;
+            const std::size_t length = input_[1] + 3u;
+            if (input_.size() < length) return;
+            std::vector<std::uint8_t> frame(input_.begin(), input_.begin() + length);
+            input_.erase(input_.begin(), input_.begin() + length);
+            HandleFrame(frame);
+            continue;
+        }
+        bool partial = false;
+        const char* matched = nullptr;
+        for (const char* word : kProgramWords) {
+            const std::string w = word;
+            const std::size_t n = std::min(w.size(), input_.size());
+            if (!std::equal(w.begin(), w.begin() + n, input_.begin())) continue;
+            if (n == w.size()) matched = word;
+            else partial = true;
+        }
+        if (matched != nullptr) {
+            input_.erase(input_.begin(), input_.begin() + std::string(matched).size());
+            HandleWord(matched);
+        } else if (partial) {
+            return;
+        } else {
+            char text[8];
+            std::snprintf(text, sizeof text, "%02X", input_[0]);
+            log_ << "rx garbage " << text << std::endl;
+            input_.erase(input_.begin());
+        }
+    }
+}
+
+void SimDevice::Tick(Clock::time_point now) {
+    if (!nextScheduled_ || now < nextAt_) return;
+    nextScheduled_ = false;
+    SendWord(kWordNext);
+    frameAsked_ = true;
+}
+
+void SimDevice::HandleWord(const std::string& word) {
+    log_ << "rx " << word << std::endl;
+    if (state_ == State::Silent) return;
+    if (word == kWordWrite) StartProgramming();
+    else if (word == kWordRead) StartReading();
+    else if (word == kWordNext && state_ == State::Sending) SendNextFrame();
+    else if ((word == kWordOk || word == kWordError) && state_ == State::Sending) Finish();
+    else log_ << "unexpected " << word << std::endl;
+}
+
+void SimDevice::StartProgramming() {
+    Finish();
+    if (options_.fault == SimFault::NeverReady) return;
+    if (options_.fault == SimFault::AnnounceError) {
+        SendWord(kWordError);
+        return;
+    }
+    state_ = State::Receiving;
+    received_.clear();
+    frames_ = 0;
+    if (options_.readyNext) {
+        SendWord(kWordReadyNext);
+        frameAsked_ = true;
+    } else {
+        // The pause keeps "READY" and "NEXT" apart on the program's side.
+        SendWord(kWordReady);
+        nextScheduled_ = true;
+        nextAt_ = Clock::now() + std::chrono::milliseconds(options_.readyGapMs);
+    }
+}
+
+void SimDevice::StartReading() {
+    Finish();
+    if (options_.fault == SimFault::NeverReady) return;
+    if (options_.fault == SimFault::AnnounceError) {
+        SendWord(kWordError);
+        return;
+    }
+    state_ = State::Sending;
+    outgoing_ = ImageToSend();
+    sentOffset_ = 0;
+    frames_ = 0;
+    endGlued_ = false;
+    SendWord(kWordReady);
+}
+
+std::vector<std::uint8_t> SimDevice::ImageToSend() const {
+    std::vector<std::uint8_t> image = image_;
+    if (options_.fault == SimFault::DamagedByte) image[100] ^= 0x55;
+    if (options_.fault == SimFault::ShortImage) {
+        image.resize(298);
+        const std::uint16_t crc = Crc16(image.data(), static_cast<int>(image.size()));
+        image.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+        image.push_back(static_cast<std::uint8_t>(crc >> 8));
+    }
+    return image;
+}
+
+void SimDevice::SendNextFrame() {
+    if (options_.fault == SimFault::Silent && frames_ >= options_.faultFrame) {
+        log_ << "silent" << std::endl;
+        state_ = State::Silent;
+        return;
+    }
+    if (options_.fault == SimFault::Oversize) {
+        ++frames_;
+        SendFrame(image_.data(), 32, false);
+        return;
+    }
+    if (sentOffset_ < outgoing_.size()) {
+        const int n = static_cast<int>(std::min<std::size_t>(32, outgoing_.size() - sentOffset_));
+        ++frames_;
+        const bool spoil = options_.fault == SimFault::BadChecksum && frames_ == options_.faultFrame;
+        SendFrame(outgoing_.data() + sentOffset_, n, spoil);
+        sentOffset_ += static_cast<std::size_t>(n);
+        return;
+    }
+    if (options_.fault == SimFault::GluedEnd && !endGlued_) {
+        endGlued_ = true;
+        const std::uint8_t glued[] = {kEndFrame[0], kEndFrame[1], kEndFrame[2], 0x00};
+        send_(glued, sizeof glued);
+        log_ << "tx end glued" << std::endl;
+        return;
+    }
+    send_(kEndFrame, sizeof kEndFrame);
+    log_ << "tx end" << std::endl;
+}
+
+void SimDevice::SendFrame(const std::uint8_t* data, int n, bool spoilChecksum) {
+    std::uint8_t frame[kFrameBufferSize];
+    frame[0] = kFrameStart;
+    frame[1] = static_cast<std::uint8_t>(n);
+    std::copy(data, data + n, frame + 2);
+    frame[n + 2] = FrameChecksum(frame, n + 2);
+    if (spoilChecksum) frame[n + 2] ^= 0x01;
+    send_(frame, static_cast<std::size_t>(n) + 3);
+    log_ << "tx frame " << frames_ << ' ' << n << (spoilChecksum ? " bad-checksum" : "")
+         << std::endl;
+}
+
+void SimDevice::HandleFrame(const std::vector<std::uint8_t>& frame) {
+    const int n = frame[1];
+    if (state_ == State::Silent) {
+        log_ << "rx frame " << n << " while silent" << std::endl;
+        return;
+    }
+    if (state_ != State::Receiving || !frameAsked_) {
+        log_ << "unexpected frame " << n << std::endl;
+        SendWord(kWordError);
+        Finish();
+        return;
+    }
+    frameAsked_ = false;
+    const bool checksumOk = FrameChecksum(frame.data(), n + 2) == frame[static_cast<std::size_t>(n) + 2];
+    if (!checksumOk) {
+        log_ << "rx frame " << n << " bad-checksum" << std::endl;
+        SendWord(kWordError);
+        Finish();
+        return;
+    }
+    if (n == 0) {
+        if (ValidImage(received_)) {
+            image_ = received_;
+            log_ << "image " << image_.size() << " ok " << Hex16(StoredCrc(image_)) << std::endl;
+            SendWord(kWordOk);
+        } else {
+            log_ << "image " << received_.size() << " bad" << std::endl;
+            SendWord(kWordError);
+        }
+        Finish();
+        return;
+    }
+    ++frames_;
+    received_.insert(received_.end(), frame.begin() + 2, frame.begin() + 2 + n);
+    log_ << "rx frame " << frames_ << ' ' << n << " ok" << std::endl;
+    if (n > 32 || received_.size() > 4096) {
+        log_ << "image too long" << std::endl;
+        SendWord(kWordError);
+        Finish();
+        return;
+    }
+    if (frames_ == options_.faultFrame && options_.fault == SimFault::TransferError) {
+        SendWord(kWordError);
+        Finish();
+        return;
+    }
+    if (frames_ == options_.faultFrame && options_.fault == SimFault::Silent) {
+        log_ << "silent" << std::endl;
+        state_ = State::Silent;
+        return;
+    }
+    SendWord(kWordNext);
+    frameAsked_ = true;
+}
+
+void SimDevice::SendWord(const char* word) {
+    const std::string w = word;
+    send_(reinterpret_cast<const std::uint8_t*>(w.data()), w.size());
+    log_ << "tx " << w << std::endl;
+}
+
+void SimDevice::Finish(State next) {
+    state_ = next;
+    frameAsked_ = false;
+    nextScheduled_ = false;
+}

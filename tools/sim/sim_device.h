@@ -1,0 +1,57 @@
+// The simulated device: answers the programming and reading exchanges from a
+// stored image, checks what it receives, and misbehaves on request.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "sim_options.h"
+
+class SimDevice {
+public:
+    using Clock = std::chrono::steady_clock;
+    using Send = std::function<void(const std::uint8_t* bytes, std::size_t count)>;
+
+    // `send` puts bytes on the wire, each call one write; `log` gets one line
+    // per event.
+    SimDevice(const SimOptions& options, std::vector<std::uint8_t> image, Send send,
+              std::ostream& log);
+
+    // Bytes from the program, in arrival order.
+    void Receive(const std::uint8_t* bytes, std::size_t count);
+    // Acts on what is due by now (the "NEXT" after "READY").
+    void Tick(Clock::time_point now);
+
+private:
+    enum class State { Idle, Receiving, Sending, Silent };
+
+    void HandleWord(const std::string& word);
+    void HandleFrame(const std::vector<std::uint8_t>& frame);
+    void StartProgramming();
+    void StartReading();
+    void SendNextFrame();
+    void SendWord(const char* word);
+    void SendFrame(const std::uint8_t* data, int n, bool spoilChecksum);
+    void Finish(State next = State::Idle);
+    std::vector<std::uint8_t> ImageToSend() const;
+
+    SimOptions options_;
+    std::vector<std::uint8_t> image_;
+    Send send_;
+    std::ostream& log_;
+
+    std::vector<std::uint8_t> input_;
+    State state_ = State::Idle;
+    bool frameAsked_ = false;  // a "NEXT" went out and its frame has not come
+    bool nextScheduled_ = false;
+    Clock::time_point nextAt_{};
+    std::vector<std::uint8_t> received_;
+    std::vector<std::uint8_t> outgoing_;
+    std::size_t sentOffset_ = 0;
+    int frames_ = 0;
+    bool endGlued_ = false;
+};

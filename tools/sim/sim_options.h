@@ -1,0 +1,33 @@
+// Command line of uoo9kt-sim.
+#pragma once
+
+#include <optional>
+#include <string>
+
+// Ways the simulated device misbehaves. N counts frames from 1.
+enum class SimFault {
+    None,
+    AnnounceError,  // "ERROR" in answer to "WRITE" and "READ"
+    NeverReady,     // no answer to "WRITE" and "READ"
+    TransferError,  // programming: "ERROR" instead of "NEXT" after frame N
+    Silent,         // programming: no answer after frame N; reading: no frame after frame N
+    BadChecksum,    // reading: frame N carries a wrong checksum
+    DamagedByte,    // reading: one image byte changed, every frame checksum right
+    ShortImage,     // reading: a 300-byte image with a right CRC
+    Oversize,       // reading: 32-byte frames without end
+    GluedEnd,       // reading: the first end frame comes with one more byte
+};
+
+struct SimOptions {
+    bool pacing = true;
+    bool readyNext = false;
+    int readyGapMs = 100;  // between "READY" and the first "NEXT"
+    SimFault fault = SimFault::None;
+    int faultFrame = 1;
+    std::optional<std::string> imageFile;
+};
+
+// Throws std::runtime_error with a usage text on unknown words.
+SimOptions ParseSimOptions(int argc, char** argv);
+
+extern const char* const kSimUsage;
