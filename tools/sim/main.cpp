@@ -38,8 +38,9 @@ std::vector<std::uint8_t> DefaultImage() {
 
 std::vector<std::uint8_t> LoadImage(const std::string& name) {
     std::ifstream file(name, std::ios::binary);
+    if (!file) throw std::runtime_error("cannot open image file " + name);
     std::vector<std::uint8_t> image{std::istreambuf_iterator<char>(file), {}};
-    if (!file.eof() || image.empty() || image.size() > 4096) {
+    if (file.bad() || image.empty() || image.size() > 4096) {
         throw std::runtime_error("cannot read image file " + name);
     }
     return image;
