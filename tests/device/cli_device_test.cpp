@@ -120,7 +120,7 @@ protected:
 };
 
 TEST_F(CliDevice, ProgramThenReadGivesBackTheSettingsWritten) {
-    SimProcess sim({"--no-pacing"});
+    SimProcess sim(UOO9KT_SIM_PATH, {"--no-pacing"});
     const CliResult program = RunCli({"--db", db_.string(), "program", "777", "--port", sim.Path()});
     ASSERT_EQ(program.status, 0) << program.err;
     ASSERT_EQ(program.out.size(), 5u) << program.out;
@@ -152,7 +152,7 @@ TEST_F(CliDevice, ProgramThenReadGivesBackTheSettingsWritten) {
 TEST_F(CliDevice, FailuresPrintTheWindowsMessageAndLeaveTheDatabase) {
     const std::string before = FileBytes(db_);
     {
-        SimProcess sim({"--no-pacing", "--fault", "announce-error"});
+        SimProcess sim(UOO9KT_SIM_PATH, {"--no-pacing", "--fault", "announce-error"});
         const CliResult program = RunCli({"--db", db_.string(), "program", "777", "--port", sim.Path()});
         EXPECT_EQ(program.status, 1);
         EXPECT_NE(program.err.find(ProgFailedText(kReasonProgDeviceError)), std::string::npos)
@@ -172,7 +172,7 @@ TEST_F(CliDevice, FailuresPrintTheWindowsMessageAndLeaveTheDatabase) {
 
 TEST_F(CliDevice, CtrlCStopsTheRunAndLeavesTheDatabase) {
     const std::string before = FileBytes(db_);
-    SimProcess sim({"--no-pacing", "--fault", "silent:4"});
+    SimProcess sim(UOO9KT_SIM_PATH, {"--no-pacing", "--fault", "silent:4"});
     const CliResult program =
         RunCli({"--db", db_.string(), "program", "777", "--port", sim.Path()}, [&](pid_t pid) {
             sim.WaitFor("silent");
@@ -185,7 +185,7 @@ TEST_F(CliDevice, CtrlCStopsTheRunAndLeavesTheDatabase) {
     EXPECT_EQ(sim.Lines().back(), "silent");
     EXPECT_EQ(FileBytes(db_), before);
 
-    SimProcess reader({"--no-pacing", "--fault", "never-ready"});
+    SimProcess reader(UOO9KT_SIM_PATH, {"--no-pacing", "--fault", "never-ready"});
     const CliResult read = RunCli({"read", "--port", reader.Path()}, [&](pid_t pid) {
         reader.WaitFor("rx READ");
         kill(pid, SIGINT);

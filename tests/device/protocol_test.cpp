@@ -103,13 +103,17 @@ struct ProgrammingCase {
     bool readyNext;
 };
 
+void PrintTo(const ProgrammingCase& c, std::ostream* os) {
+    *os << "generation " << int(c.generation) << (c.readyNext ? ", READYNEXT" : ", READY");
+}
+
 class ProgrammingOverPty : public testing::TestWithParam<ProgrammingCase> {};
 
 TEST_P(ProgrammingOverPty, DeviceReceivesEveryFrameAndTheImageReadsBack) {
     const ProgrammingCase c = GetParam();
     std::vector<std::string> options = {"--no-pacing", "--ready-gap", "300"};
     if (c.readyNext) options.push_back("--ready-next");
-    SimProcess sim(options);
+    SimProcess sim(UOO9KT_SIM_PATH, options);
     const SettingsEntry_v20 card = TestCard(c.generation);
 
     const ProgOutcome outcome = Program(sim, card, 77);
@@ -145,7 +149,11 @@ TEST_P(ProgrammingOverPty, DeviceReceivesEveryFrameAndTheImageReadsBack) {
 
 INSTANTIATE_TEST_SUITE_P(Generations, ProgrammingOverPty,
                          testing::Values(ProgrammingCase{2, false}, ProgrammingCase{2, true},
-                                         ProgrammingCase{1, false}, ProgrammingCase{1, true}));
+                                         ProgrammingCase{1, false}, ProgrammingCase{1, true}),
+                         [](const testing::TestParamInfo<ProgrammingCase>& info) {
+                             return "Gen" + std::to_string(info.param.generation) +
+                                    (info.param.readyNext ? "ReadyNext" : "Ready");
+                         });
 
 struct FailureCase {
     const char* name;
@@ -154,13 +162,15 @@ struct FailureCase {
     const char* lastSimLine;  // what the device saw or did last
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 class ProgrammingFailure : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(ProgrammingFailure, GivesTheReasonAndStampsNothing) {
     const FailureCase& c = GetParam();
     std::vector<std::string> options = {"--no-pacing"};
     options.insert(options.end(), c.options.begin(), c.options.end());
-    SimProcess sim(options);
+    SimProcess sim(UOO9KT_SIM_PATH, options);
     const ProgOutcome outcome = Program(sim, TestCard(2), 5);
     EXPECT_TRUE(outcome.RunFailed);
     EXPECT_FALSE(outcome.RunSucceeded);
@@ -185,7 +195,7 @@ TEST_P(ReadingFailure, GivesTheReasonAndLeavesTheBlockZero) {
     const FailureCase& c = GetParam();
     std::vector<std::string> options = {"--no-pacing"};
     options.insert(options.end(), c.options.begin(), c.options.end());
-    SimProcess sim(options);
+    SimProcess sim(UOO9KT_SIM_PATH, options);
     ReadOutcome outcome = Read(sim);
     EXPECT_TRUE(outcome.RunFailed);
     EXPECT_FALSE(outcome.RunSucceeded);
@@ -212,13 +222,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ReadingOverPty, BadChecksumIsAnsweredAtOnceAndOversizeAfterExactly4096Bytes) {
     {
-        SimProcess sim({"--no-pacing", "--fault", "bad-checksum:2"});
+        SimProcess sim(UOO9KT_SIM_PATH, {"--no-pacing", "--fault", "bad-checksum:2"});
         Read(sim);
         EXPECT_EQ(LinesAfter(sim, "tx frame 2 32 bad-checksum"),
                   std::vector<std::string>{"rx ERROR"});
     }
     {
-        SimProcess sim({"--no-pacing", "--fault", "oversize"});
+        SimProcess sim(UOO9KT_SIM_PATH, {"--no-pacing", "--fault", "oversize"});
         Read(sim);
         // 128 frames of 32 bytes fill the 4096 bytes; the 129th overflows.
         EXPECT_EQ(LinesAfter(sim, "tx frame 129 32"), std::vector<std::string>{"rx ERROR"});
@@ -232,7 +242,7 @@ TEST(ReadingOverPty, Generation1ImageDecodes) {
         std::filesystem::path(testing::TempDir()) / "uoo9kt_gen1_image.bin";
     std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-    SimProcess sim({"--no-pacing", "--image", file.string()});
+    SimProcess sim(UOO9KT_SIM_PATH, {"--no-pacing", "--image", file.string()});
 
     const ReadOutcome outcome = Read(sim);
     ASSERT_TRUE(outcome.RunSucceeded) << outcome.FailReason;
@@ -244,7 +254,7 @@ TEST(ReadingOverPty, Generation1ImageDecodes) {
 }
 
 TEST(ReadingOverPty, EndFrameGluedToAByteIsAnEmptyFrameAndANextFollows) {
-    SimProcess sim({"--no-pacing", "--fault", "glued-end"});
+    SimProcess sim(UOO9KT_SIM_PATH, {"--no-pacing", "--fault", "glued-end"});
     const ReadOutcome outcome = Read(sim);
     ASSERT_TRUE(outcome.RunSucceeded) << outcome.FailReason;
     EXPECT_EQ(outcome.ReadGeneration, 2);
@@ -255,7 +265,7 @@ TEST(ReadingOverPty, EndFrameGluedToAByteIsAnEmptyFrameAndANextFollows) {
 // Stops during each phase: the run sets neither flag and sends nothing after
 // the stop.
 TEST(StopOverPty, ProgrammingStopsWhileAnnouncing) {
-    SimProcess sim({"--no-pacing", "--fault", "never-ready"});
+    SimProcess sim(UOO9KT_SIM_PATH, {"--no-pacing", "--fault", "never-ready"});
     const ProgOutcome outcome = Program(sim, TestCard(2), 1, "rx WRITE", 2);
     EXPECT_FALSE(outcome.RunFailed);
     EXPECT_FALSE(outcome.RunSucceeded);
@@ -265,7 +275,7 @@ TEST(StopOverPty, ProgrammingStopsWhileAnnouncing) {
 }
 
 TEST(StopOverPty, ProgrammingStopsWhileTransferring) {
-    SimProcess sim({"--no-pacing", "--fault", "silent:3"});
+    SimProcess sim(UOO9KT_SIM_PATH, {"--no-pacing", "--fault", "silent:3"});
     const ProgOutcome outcome = Program(sim, TestCard(2), 1, "silent");
     EXPECT_FALSE(outcome.RunFailed);
     EXPECT_FALSE(outcome.RunSucceeded);
@@ -274,7 +284,7 @@ TEST(StopOverPty, ProgrammingStopsWhileTransferring) {
 }
 
 TEST(StopOverPty, ReadingStopsWhileRequesting) {
-    SimProcess sim({"--no-pacing", "--fault", "never-ready"});
+    SimProcess sim(UOO9KT_SIM_PATH, {"--no-pacing", "--fault", "never-ready"});
     const ReadOutcome outcome = Read(sim, "rx READ");
     EXPECT_FALSE(outcome.RunFailed);
     EXPECT_FALSE(outcome.RunSucceeded);
@@ -283,7 +293,7 @@ TEST(StopOverPty, ReadingStopsWhileRequesting) {
 }
 
 TEST(StopOverPty, ReadingStopsWhileReceiving) {
-    SimProcess sim({"--no-pacing", "--fault", "silent:2"});
+    SimProcess sim(UOO9KT_SIM_PATH, {"--no-pacing", "--fault", "silent:2"});
     const ReadOutcome outcome = Read(sim, "silent");
     EXPECT_FALSE(outcome.RunFailed);
     EXPECT_FALSE(outcome.RunSucceeded);

@@ -60,8 +60,9 @@ int main(int argc, char** argv) {
         SimDevice device(
             options, std::move(image),
             [&](const std::uint8_t* bytes, std::size_t count) {
-                if (!WriteAll(pty.master, bytes, count)) throw std::runtime_error("write failed");
+                // The far end has the bytes only once the last of them crossed the wire.
                 if (pacing) std::this_thread::sleep_for(kByteTime * count);
+                if (!WriteAll(pty.master, bytes, count)) throw std::runtime_error("write failed");
             },
             std::cout);
 

@@ -1,5 +1,5 @@
-// uoo9kt-sim as a child process: its pseudo-terminal path and the event lines
-// it prints.
+// uoo9kt-sim as a child process of a test or a benchmark: its pseudo-terminal
+// path and the event lines it prints.
 #pragma once
 
 #include <chrono>
@@ -8,8 +8,9 @@
 
 class SimProcess {
 public:
-    // Starts the simulator with these options and waits for its terminal path.
-    explicit SimProcess(const std::vector<std::string>& options);
+    // Starts the simulator `program` with these options and waits for its
+    // terminal path.
+    SimProcess(const std::string& program, const std::vector<std::string>& options);
     ~SimProcess();
     SimProcess(const SimProcess&) = delete;
     SimProcess& operator=(const SimProcess&) = delete;

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-SimProcess::SimProcess(const std::vector<std::string>& options) {
+SimProcess::SimProcess(const std::string& program, const std::vector<std::string>& options) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) throw std::runtime_error("pipe");
     pid_ = fork();
@@ -19,12 +19,12 @@ SimProcess::SimProcess(const std::vector<std::string>& options) {
         close(pipeFds[0]);
         close(pipeFds[1]);
         std::vector<char*> argv;
-        std::string program = UOO9KT_SIM_PATH;
-        argv.push_back(program.data());
+        std::string path = program;
+        argv.push_back(path.data());
         std::vector<std::string> copies = options;
         for (std::string& option : copies) argv.push_back(option.data());
         argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
+        execv(path.c_str(), argv.data());
         _exit(127);
     }
     close(pipeFds[1]);
