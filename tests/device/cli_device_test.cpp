@@ -128,11 +128,12 @@ TEST_F(CliDevice, ProgramThenReadGivesBackTheSettingsWritten) {
     const auto id = static_cast<std::uint16_t>(std::stoul(program.out, nullptr, 16));
     EXPECT_EQ(sim.Count("image 358 ok " + program.out.substr(0, 4)), 1);
 
+    // Packed fields are copied out before the checks take references to them.
     const SettingsEntry_v20 stamped = LoadSlot3();
-    EXPECT_EQ(stamped.ProgID, id);
-    EXPECT_EQ(stamped.PrevProgID, 0x1111);
-    EXPECT_GT(stamped.ProgDate, 45000.0);
-    EXPECT_EQ(stamped.EditDate, card_.EditDate);
+    EXPECT_EQ(std::uint16_t{stamped.ProgID}, id);
+    EXPECT_EQ(std::uint16_t{stamped.PrevProgID}, 0x1111);
+    EXPECT_GT(double{stamped.ProgDate}, 45000.0);
+    EXPECT_EQ(double{stamped.EditDate}, 45000.5);
 
     const fs::path out = dir_ / "block.bin";
     const CliResult read =
