@@ -155,6 +155,19 @@ INSTANTIATE_TEST_SUITE_P(Generations, ProgrammingOverPty,
                                     (info.param.readyNext ? "ReadyNext" : "Ready");
                          });
 
+// The simulator's default: bytes take their 19200-baud wire time in both
+// directions, so replies arrive as late as a real device's.
+TEST(PacedOverPty, ProgrammingAndReadingAtWireSpeed) {
+    SimProcess sim(UOO9KT_SIM_PATH, {});
+    const SettingsEntry_v20 card = TestCard(2);
+    const ProgOutcome outcome = Program(sim, card, 11);
+    ASSERT_TRUE(outcome.RunSucceeded) << outcome.FailReason;
+    const ReadOutcome read = Read(sim);
+    ASSERT_TRUE(read.RunSucceeded) << read.FailReason;
+    const std::vector<std::uint8_t> image = ExpectedImage(card, 11);
+    EXPECT_EQ(std::memcmp(read.ReadBack.data(), image.data(), kSettingsSize), 0);
+}
+
 struct FailureCase {
     const char* name;
     std::vector<std::string> options;
