@@ -72,8 +72,11 @@ int SerialCableDriver::OpenBySerial(const char* serial, std::uint32_t& handle) {
     latencyFile_.clear();
     bestEffort_ = false;
     if (!portPath_.empty()) {
-        if (portPath_ != serial) return 1;
-        const QSerialPortInfo info(QString::fromStdString(portPath_));
+        // The port named by path is the only entry of the list; its "serial
+        // number" is the path, possibly cut to the field's width.
+        std::error_code ec;
+        const std::filesystem::path device = std::filesystem::weakly_canonical(portPath_, ec);
+        const QSerialPortInfo info(QString::fromStdString(ec ? portPath_ : device.string()));
         if (IsFtdi(info)) latencyFile_ = LatencyFile(info);
         else bestEffort_ = true;
         port_ = std::make_unique<QSerialPort>(QString::fromStdString(portPath_));
