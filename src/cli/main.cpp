@@ -31,8 +31,8 @@ const char* const kUsage =
     "  export OUT               a copy of the database\n"
     "  import FILE              replace the database by FILE (backup DB_BACKUP.BAK)\n"
     "  merge FILE               merge FILE by device code (backup DB_BACKUP.BAK)\n"
-    "  program CODE [--port PATH]             write that card into the device, print the new ID\n"
-    "  read [--port PATH] [--out FILE] [--json]  the settings block the device holds\n";
+    "  program CODE [--port PATH] write that card into the device, print the new ID\n"
+    "  read [--port PATH] [--out FILE] [--json] the settings block the device holds\n";
 
 }  // namespace
 

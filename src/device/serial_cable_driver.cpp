@@ -12,14 +12,20 @@ namespace {
 constexpr std::uint32_t kPortHandle = 1;
 constexpr int kWriteTimeoutMs = 2000;
 
+bool IsFtdi(const QSerialPortInfo& info) {
+    return info.hasVendorIdentifier() && info.vendorIdentifier() == kFtdiVendorId;
+}
+
 QList<QSerialPortInfo> FtdiPorts() {
     QList<QSerialPortInfo> cables;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-        if (info.hasVendorIdentifier() && info.vendorIdentifier() == kFtdiVendorId) {
-            cables.append(info);
-        }
+        if (IsFtdi(info)) cables.append(info);
     }
     return cables;
+}
+
+std::string LatencyFile(const QSerialPortInfo& info) {
+    return "/sys/class/tty/" + info.portName().toStdString() + "/device/latency_timer";
 }
 
 template <std::size_t N>
@@ -63,15 +69,22 @@ int SerialCableDriver::GetDeviceList(CableInfo* list, int capacity, std::uint32_
 
 int SerialCableDriver::OpenBySerial(const char* serial, std::uint32_t& handle) {
     if (port_) return 1;
+    latencyFile_.clear();
+    bestEffort_ = false;
     if (!portPath_.empty()) {
-        if (portPath_ != serial) return 1;
+        // The port named by path is the only entry of the list; its "serial
+        // number" is the path, possibly cut to the field's width.
+        std::error_code ec;
+        const std::filesystem::path device = std::filesystem::weakly_canonical(portPath_, ec);
+        const QSerialPortInfo info(QString::fromStdString(ec ? portPath_ : device.string()));
+        if (IsFtdi(info)) latencyFile_ = LatencyFile(info);
+        else bestEffort_ = true;
         port_ = std::make_unique<QSerialPort>(QString::fromStdString(portPath_));
-        latencyFile_.clear();
     } else {
         for (const QSerialPortInfo& info : FtdiPorts()) {
             if (info.serialNumber().toStdString() != serial) continue;
             port_ = std::make_unique<QSerialPort>(info);
-            latencyFile_ = "/sys/class/tty/" + info.portName().toStdString() + "/device/latency_timer";
+            latencyFile_ = LatencyFile(info);
             break;
         }
         if (!port_) return 1;
@@ -85,7 +98,7 @@ int SerialCableDriver::OpenBySerial(const char* serial, std::uint32_t& handle) {
 }
 
 int SerialCableDriver::SettingStatus(bool applied) const {
-    return applied || !portPath_.empty() ? 0 : 1;
+    return applied || bestEffort_ ? 0 : 1;
 }
 
 bool SerialCableDriver::IsOpen(std::uint32_t handle) const {

@@ -35,12 +35,13 @@ public:
     int Close(std::uint32_t handle) override;
 
 private:
-    // Settings a port given by path cannot take (a pseudo-terminal, an adaptor
-    // of another make) do not stop the run.
     int SettingStatus(bool applied) const;
     bool IsOpen(std::uint32_t handle) const;
 
     std::string portPath_;
     std::unique_ptr<QSerialPort> port_;
     std::string latencyFile_;
+    // Settings a port given by path but not made by FTDI cannot take (a
+    // pseudo-terminal, another adaptor) do not stop the run.
+    bool bestEffort_ = false;
 };

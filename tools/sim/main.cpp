@@ -38,8 +38,9 @@ std::vector<std::uint8_t> DefaultImage() {
 
 std::vector<std::uint8_t> LoadImage(const std::string& name) {
     std::ifstream file(name, std::ios::binary);
+    if (!file) throw std::runtime_error("cannot open image file " + name);
     std::vector<std::uint8_t> image{std::istreambuf_iterator<char>(file), {}};
-    if (!file.eof() || image.empty() || image.size() > 4096) {
+    if (file.bad() || image.empty() || image.size() > 4096) {
         throw std::runtime_error("cannot read image file " + name);
     }
     return image;
@@ -59,8 +60,9 @@ int main(int argc, char** argv) {
         SimDevice device(
             options, std::move(image),
             [&](const std::uint8_t* bytes, std::size_t count) {
-                if (!WriteAll(pty.master, bytes, count)) throw std::runtime_error("write failed");
+                // The far end has the bytes only once the last of them crossed the wire.
                 if (pacing) std::this_thread::sleep_for(kByteTime * count);
+                if (!WriteAll(pty.master, bytes, count)) throw std::runtime_error("write failed");
             },
             std::cout);
 

@@ -234,8 +234,8 @@ void SimDevice::SendWord(const char* word) {
     log_ << "tx " << w << std::endl;
 }
 
-void SimDevice::Finish(State next) {
-    state_ = next;
+void SimDevice::Finish() {
+    state_ = State::Idle;
     frameAsked_ = false;
     nextScheduled_ = false;
 }

@@ -36,7 +36,7 @@ private:
     void SendNextFrame();
     void SendWord(const char* word);
     void SendFrame(const std::uint8_t* data, int n, bool spoilChecksum);
-    void Finish(State next = State::Idle);
+    void Finish();
     std::vector<std::uint8_t> ImageToSend() const;
 
     SimOptions options_;

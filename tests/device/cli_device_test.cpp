@@ -1,0 +1,198 @@
+// uoo9kt-cli program and read against uoo9kt-sim.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "db/card_file.h"
+#include "device/device_texts.h"
+#include "sim_process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CliResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs uoo9kt-cli to its end; `whileRunning` gets its process id once started.
+CliResult RunCli(const std::vector<std::string>& args,
+                 const std::function<void(pid_t)>& whileRunning = {}) {
+    int outPipe[2], errPipe[2];
+    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(outPipe[1], STDOUT_FILENO);
+        dup2(errPipe[1], STDERR_FILENO);
+        for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) close(fd);
+        std::vector<std::string> copies = args;
+        std::string program = UOO9KT_CLI_PATH;
+        std::vector<char*> argv{program.data()};
+        for (std::string& a : copies) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    close(outPipe[1]);
+    close(errPipe[1]);
+    if (whileRunning) whileRunning(pid);
+    CliResult result;
+    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    int open = 2;
+    while (open > 0) {
+        poll(fds, 2, 1000);
+        for (pollfd& p : fds) {
+            if (p.fd < 0 || !(p.revents & (POLLIN | POLLHUP))) continue;
+            char buffer[4096];
+            const ssize_t n = read(p.fd, buffer, sizeof buffer);
+            if (n <= 0) {
+                close(p.fd);
+                p.fd = -1;
+                --open;
+            } else {
+                (p.fd == outPipe[0] ? result.out : result.err).append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::string FileBytes(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+class CliDevice : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::path(testing::TempDir()) /
+               ("uoo9kt_cli_device_" + std::to_string(getpid()) + "_" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        db_ = dir_ / "ProgInfo_20.9KT";
+
+        card_ = EmptyCard();
+        auto* bytes = reinterpret_cast<std::uint8_t*>(&card_);
+        for (std::size_t i = 0; i < kDeviceSettingsSize; ++i) bytes[i] = static_cast<std::uint8_t>(i * 31 + 3);
+        SetCardText(card_.Pin1, "1111");
+        SetCardText(card_.Pin2, "2222");
+        SetCardText(card_.APN1, "internet");
+        card_.Cord[0] = 5;
+        card_.KodUoo = 777;
+        card_.UseSim = 1;
+        card_.BalEnable = 0;
+        card_.Version = 2;
+        card_.EditDate = 45000.5;
+        card_.ProgID = 0x1111;
+        card_.PrevProgID = 0x2222;
+        auto table = std::make_unique<CardTable>();
+        (*table)[3] = card_;
+        std::ofstream{db_};  // SaveCardFile replaces a file; it does not create the first one
+        ASSERT_TRUE(SaveCardFile(db_, table->data(), kCardSlots, EmptyCard(), {}));
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    SettingsEntry_v20 LoadSlot3() {
+        auto table = std::make_unique<CardTable>();
+        SettingsEntry_v20 templ{};
+        EXPECT_TRUE(LoadCardFile(db_, table->data(), kCardSlots, templ));
+        return (*table)[3];
+    }
+
+    fs::path dir_;
+    fs::path db_;
+    SettingsEntry_v20 card_{};
+};
+
+TEST_F(CliDevice, ProgramThenReadGivesBackTheSettingsWritten) {
+    SimProcess sim(UOO9KT_SIM_PATH, {"--no-pacing"});
+    const CliResult program = RunCli({"--db", db_.string(), "program", "777", "--port", sim.Path()});
+    ASSERT_EQ(program.status, 0) << program.err;
+    ASSERT_EQ(program.out.size(), 5u) << program.out;
+    EXPECT_EQ(program.out.find_first_not_of("0123456789ABCDEF"), 4u);
+    const auto id = static_cast<std::uint16_t>(std::stoul(program.out, nullptr, 16));
+    EXPECT_EQ(sim.Count("image 358 ok " + program.out.substr(0, 4)), 1);
+
+    // Packed fields are copied out before the checks take references to them.
+    const SettingsEntry_v20 stamped = LoadSlot3();
+    EXPECT_EQ(std::uint16_t{stamped.ProgID}, id);
+    EXPECT_EQ(std::uint16_t{stamped.PrevProgID}, 0x1111);
+    EXPECT_GT(double{stamped.ProgDate}, 45000.0);
+    EXPECT_EQ(double{stamped.EditDate}, 45000.5);
+
+    const fs::path out = dir_ / "block.bin";
+    const CliResult read =
+        RunCli({"read", "--port", sim.Path(), "--out", out.string(), "--json"});
+    ASSERT_EQ(read.status, 0) << read.err;
+    const std::string block = FileBytes(out);
+    ASSERT_EQ(block.size(), kSettingsSize);
+    SettingsEntry_v20 expected = card_;
+    expected.Pin2[0] = 0;  // SIM 2 not in use
+    std::memset(expected.BalCodeSim1, 0, 48);  // balance check off
+    EXPECT_EQ(std::memcmp(block.data(), &expected, kDeviceSettingsSize), 0);
+    EXPECT_EQ(static_cast<std::uint8_t>(block[356]) | static_cast<std::uint8_t>(block[357]) << 8, id);
+    EXPECT_NE(read.out.find("\"APN1\": \"internet\""), std::string::npos) << read.out;
+    EXPECT_NE(read.out.find("\"Generation\": 2"), std::string::npos) << read.out;
+}
+
+TEST_F(CliDevice, FailuresPrintTheWindowsMessageAndLeaveTheDatabase) {
+    const std::string before = FileBytes(db_);
+    {
+        SimProcess sim(UOO9KT_SIM_PATH, {"--no-pacing", "--fault", "announce-error"});
+        const CliResult program = RunCli({"--db", db_.string(), "program", "777", "--port", sim.Path()});
+        EXPECT_EQ(program.status, 1);
+        EXPECT_NE(program.err.find(ProgFailedText(kReasonProgDeviceError)), std::string::npos)
+            << program.err;
+        const CliResult read = RunCli({"read", "--port", sim.Path()});
+        EXPECT_EQ(read.status, 1);
+        EXPECT_NE(read.err.find(ReadFailedText(kReasonReadDeviceError)), std::string::npos) << read.err;
+    }
+    const CliResult noCable =
+        RunCli({"--db", db_.string(), "program", "777", "--port", (dir_ / "no-such-tty").string()});
+    EXPECT_EQ(noCable.status, 1);
+    EXPECT_NE(noCable.err.find(ProgFailedText(kReasonNoCable)), std::string::npos) << noCable.err;
+    const CliResult noCard = RunCli({"--db", db_.string(), "program", "778", "--port", "/dev/null"});
+    EXPECT_EQ(noCard.status, 1);
+    EXPECT_EQ(FileBytes(db_), before);
+}
+
+TEST_F(CliDevice, CtrlCStopsTheRunAndLeavesTheDatabase) {
+    const std::string before = FileBytes(db_);
+    SimProcess sim(UOO9KT_SIM_PATH, {"--no-pacing", "--fault", "silent:4"});
+    const CliResult program =
+        RunCli({"--db", db_.string(), "program", "777", "--port", sim.Path()}, [&](pid_t pid) {
+            sim.WaitFor("silent");
+            kill(pid, SIGINT);
+        });
+    EXPECT_EQ(program.status, 1);
+    EXPECT_NE(program.err.find(kProgStoppedText), std::string::npos) << program.err;
+    EXPECT_EQ(program.err.find("Причина"), std::string::npos);
+    EXPECT_TRUE(sim.WaitFor("silent"));
+    EXPECT_EQ(sim.Lines().back(), "silent");
+    EXPECT_EQ(FileBytes(db_), before);
+
+    SimProcess reader(UOO9KT_SIM_PATH, {"--no-pacing", "--fault", "never-ready"});
+    const CliResult read = RunCli({"read", "--port", reader.Path()}, [&](pid_t pid) {
+        reader.WaitFor("rx READ");
+        kill(pid, SIGINT);
+    });
+    EXPECT_EQ(read.status, 1);
+    EXPECT_NE(read.err.find(kReadStoppedText), std::string::npos) << read.err;
+}
+
+}  // namespace
