@@ -11,6 +11,8 @@ flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recov
 
 declare -A sources=(
   [load_card_file]="src/db/card.cpp src/db/card_file.cpp"
+  [device_image]="src/device/checksums.cpp src/device/device_image.cpp"
+  [exchanges]="src/db/card.cpp src/device/checksums.cpp src/device/device_image.cpp src/device/device_runs.cpp src/device/device_texts.cpp src/device/exchanges.cpp src/device/ftdi_controller.cpp"
 )
 
 summary=()

@@ -2,7 +2,9 @@
 // 0 meaning success; the link treats any other value as failure.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <thread>
 
 // One entry of the list of attached cables (100 bytes, ten fit the link's
 // DeviceList).
@@ -38,4 +40,10 @@ public:
     virtual int Write(std::uint32_t handle, const std::uint8_t* bytes, std::uint32_t count,
                       std::uint32_t& written) = 0;
     virtual int Close(std::uint32_t handle) = 0;
+
+    // The exchanges' pause between polls. A replaying fake may count the
+    // pauses instead of sleeping.
+    virtual void Sleep(int milliseconds) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    }
 };

@@ -1,9 +1,7 @@
 #include "device/exchanges.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "device/checksums.h"
 #include "device/ftdi_controller.h"
@@ -11,8 +9,8 @@
 
 namespace {
 
-using namespace std::chrono_literals;
-
+constexpr int kPollPauseMs = 10;
+constexpr int kRequestPauseMs = 500;    // between "READ" requests
 constexpr int kAnnounceRepeat = 50;     // "WRITE" goes out again after 51 polls
 constexpr int kWriteIdleLimit = 400;    // polls of 10 ms without an answer to a frame
 constexpr int kReadIdleLimit = 200;     // polls of 10 ms without a frame after "NEXT"
@@ -66,7 +64,7 @@ int WriteExchange(FTDI_Controller& link) {
     bool ready = false;
     while (link.Running.load() && !ready) {
         if (announce == 0 && !SendWord(link, kWordWrite)) return kExchangeCableError;
-        std::this_thread::sleep_for(10ms);
+        link.Driver().Sleep(kPollPauseMs);
         if (++announce > kAnnounceRepeat) announce = 0;
         if (!Poll(link, count)) return kExchangeCableError;
         if (Replied(link, kWordError)) return kExchangeDeviceError;
@@ -88,8 +86,10 @@ int WriteExchange(FTDI_Controller& link) {
         } else {
             if (!Poll(link, count)) return kExchangeCableError;
             if (Replied(link, kWordNext)) {
+                // Every "NEXT" after the end frame brings another end frame while the
+                // offset runs on past the image, so only a data frame points into it.
                 const int n = offset < length ? std::min(kFrameDataMax, length - offset) : 0;
-                frameLength = MakeFrame(frame, link.TxBuffer + offset, n);
+                frameLength = MakeFrame(frame, n > 0 ? link.TxBuffer + offset : link.TxBuffer, n);
                 pending = true;
             } else if (Replied(link, kWordOk)) {
                 return kExchangeDone;
@@ -98,7 +98,7 @@ int WriteExchange(FTDI_Controller& link) {
             }
         }
         if (!pending) {
-            std::this_thread::sleep_for(10ms);
+            link.Driver().Sleep(kPollPauseMs);
             if (++idle > kWriteIdleLimit) return kExchangeDeviceError;
         }
     }
@@ -114,7 +114,7 @@ int ReadExchange(FTDI_Controller& link) {
                                 written) != 0) {
             return kExchangeCableError;
         }
-        std::this_thread::sleep_for(500ms);
+        link.Driver().Sleep(kRequestPauseMs);
         if (!Poll(link, count)) return kExchangeCableError;
         if (Replied(link, kWordError)) return kExchangeDeviceError;
         if (Replied(link, kWordReady)) ready = true;
@@ -156,7 +156,7 @@ int ReadExchange(FTDI_Controller& link) {
             }
         }
         if (!nextDue) {
-            std::this_thread::sleep_for(10ms);
+            link.Driver().Sleep(kPollPauseMs);
             if (++idle > kReadIdleLimit) failed = true;
         }
     }

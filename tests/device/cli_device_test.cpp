@@ -102,7 +102,6 @@ protected:
         card_.PrevProgID = 0x2222;
         auto table = std::make_unique<CardTable>();
         (*table)[3] = card_;
-        std::ofstream{db_};  // SaveCardFile replaces a file; it does not create the first one
         ASSERT_TRUE(SaveCardFile(db_, table->data(), kCardSlots, EmptyCard(), {}));
     }
     void TearDown() override { fs::remove_all(dir_); }
