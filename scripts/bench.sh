@@ -14,6 +14,8 @@ declare -A targets=(
   [BM_MergeCardTables]="≤ 20 ms"
   [BM_MergeDatabase]="(whole menu merge: load, backup, join)"
   [BM_WriteCsvFile]="≤ 10 ms"
+  [BM_ProgrammingRunGen2]="≤ 610 ms (2 × wire floor 240 ms + 13 × 10 ms)"
+  [BM_ReadingRun]="(wire floor 240 ms + the 500 ms request pause)"
 )
 
 printf '%-44s %14s  %s\n' "operation" "median" "target"
