@@ -1,0 +1,1 @@
+#include "tform1_fixture.h"
