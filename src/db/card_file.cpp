@@ -163,9 +163,13 @@ bool SaveCardFile(const fs::path& name, const SettingsEntry_v20* table, int coun
     };
 
     // Write beside the real file, so a database kept behind a link stays a link.
+    // A missing file is no link (is_symlink reports it through ec as well).
     std::error_code ec;
-    fs::path target = fs::is_symlink(name, ec) ? fs::weakly_canonical(name, ec) : name;
-    if (ec) return fail(-1, {});
+    fs::path target = name;
+    if (fs::is_symlink(name, ec)) {
+        target = fs::weakly_canonical(name, ec);
+        if (ec) return fail(-1, {});
+    }
     fs::path dir = target.parent_path();
     std::string tmp = (dir / (target.filename().string() + ".XXXXXX")).string();
     int fd = ::mkstemp(tmp.data());
