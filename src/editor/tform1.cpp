@@ -15,6 +15,7 @@
 #include "editor/cp1251_validator.h"
 #include "editor/device_settings_form.h"
 #include "editor/prompts.h"
+#include "editor/shown_text.h"
 #include "editor/tform1_controls.h"
 #include "ui_device_settings_form.h"
 #include "ui_tform1.h"
@@ -85,6 +86,7 @@ TForm1::TForm1(Prompts& prompts, Clock now, QWidget* parent)
     c_->BalanceFields = {d.balCritical, d.balCodeSim1, d.balCodeSim2, d.balPhoneSim1, d.balPhoneSim2};
 
     InstallCp1251Validators(this);
+    RememberTypingLimits(this);
 
     model_ = new CardListModel(db_->cards, this);
     QTableView* grid = ui_->SetsGrid;

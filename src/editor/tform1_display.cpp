@@ -2,6 +2,7 @@
 #include "editor/card_list_model.h"
 #include "editor/device_settings_form.h"
 #include "editor/gsm_address.h"
+#include "editor/shown_text.h"
 #include "editor/tform1.h"
 #include "editor/tform1_controls.h"
 #include "locale/cp1251_text.h"
@@ -12,17 +13,17 @@ namespace {
 
 template <std::size_t N>
 void SetText(QLineEdit* edit, const char (&field)[N]) {
-    edit->setText(FromCp1251(CardText(field)));
+    ShowText(edit, FromCp1251(CardText(field)));
 }
 
 void SetOctets(const OctetBoxes& boxes, const std::uint8_t (&bytes)[4]) {
-    for (int i = 0; i < 4; ++i) boxes[i]->setText(QString::number(bytes[i]));
+    for (int i = 0; i < 4; ++i) ShowText(boxes[i], QString::number(bytes[i]));
 }
 
 template <std::size_t N>
 void SetGsmAddress(const OctetBoxes& boxes, const char (&field)[N]) {
     const std::array<QString, 4> parts = SplitGsmAddress(FromCp1251(CardText(field)));
-    for (int i = 0; i < 4; ++i) boxes[i]->setText(parts[i]);
+    for (int i = 0; i < 4; ++i) ShowText(boxes[i], parts[i]);
 }
 
 QString Hex(unsigned value, int digits) {
@@ -56,13 +57,13 @@ void TForm1::ShowCard(SettingsEntry_v20& card) {
     SetOctets(c_->IPRem2, shown.IPRem2);
     // 4, 5. Every device's MAC address starts with a zero byte.
     shown.Mac[0] = 0;
-    for (int i = 0; i < 6; ++i) c_->Mac[i]->setText(slotInUse ? Hex(shown.Mac[i], 2) : QString());
+    for (int i = 0; i < 6; ++i) ShowText(c_->Mac[i], slotInUse ? Hex(shown.Mac[i], 2) : QString());
     // 6.
-    d.CodeUoo->setText(shown.EditDate > 0.001 ? QString::number(shown.KodUoo) : QString());
+    ShowText(d.CodeUoo, shown.EditDate > 0.001 ? QString::number(shown.KodUoo) : QString());
     // 7.
-    d.PortLoc->setText(QString::number(GetPort(shown.PortLoc)));
-    d.PortRem1->setText(QString::number(GetPort(shown.PortRem1)));
-    d.PortRem2->setText(QString::number(GetPort(shown.PortRem2)));
+    ShowText(d.PortLoc, QString::number(GetPort(shown.PortLoc)));
+    ShowText(d.PortRem1, QString::number(GetPort(shown.PortRem1)));
+    ShowText(d.PortRem2, QString::number(GetPort(shown.PortRem2)));
     // 8.
     d.IndicZU->setChecked(shown.Flags & kFlagIndicatorOff);
     d.BatteryControl->setChecked(shown.Flags & kFlagBatteryControlOff);
@@ -96,7 +97,7 @@ void TForm1::ShowCard(SettingsEntry_v20& card) {
     SetText(d.Number1_Edit, shown.Number1);
     SetText(d.Number2_Edit, shown.Number2);
     // 13.
-    d.RCControl->setText(QString::number(shown.RCControl == 0 ? 120 : shown.RCControl));
+    ShowText(d.RCControl, QString::number(shown.RCControl == 0 ? 120 : shown.RCControl));
     // 14. Each output page holds the selector numbered after it.
     QTabWidget* outputs = d.PageControl2;
     for (int page = 0; page < outputs->count(); ++page) {
@@ -117,7 +118,7 @@ void TForm1::ShowCard(SettingsEntry_v20& card) {
     UseSim1Click();
     UseSim2Click();
     // 16.
-    d.balCritical->setText(QString::number(shown.BalCritical == 0 ? 10 : shown.BalCritical));
+    ShowText(d.balCritical, QString::number(shown.BalCritical == 0 ? 10 : shown.BalCritical));
     SetText(d.balCodeSim1, shown.BalCodeSim1);
     SetText(d.balCodeSim2, shown.BalCodeSim2);
     SetText(d.balPhoneSim1, shown.BalPhoneSim1);
@@ -130,12 +131,12 @@ void TForm1::ShowCard(SettingsEntry_v20& card) {
     }
     balEnableClick();
     // 18.
-    d.timeEthEdit->setText(QString::number(shown.TimeEth == 0 ? 60 : shown.TimeEth));
-    d.timeGsmEdit->setText(QString::number(shown.TimeGsm == 0 ? 60 : shown.TimeGsm));
+    ShowText(d.timeEthEdit, QString::number(shown.TimeEth == 0 ? 60 : shown.TimeEth));
+    ShowText(d.timeGsmEdit, QString::number(shown.TimeGsm == 0 ? 60 : shown.TimeGsm));
     UseEthPriorityClick();
     UseGsmPriorityClick();
     // 19.
-    d.timePassEdit->setText(QString::number(shown.TimePass));
+    ShowText(d.timePassEdit, QString::number(shown.TimePass));
     // 20.
     d.zumProfCombo->setCurrentIndex(shown.ZumProf);
     // 21. The window as sender: a card with two control loops keeps both.
@@ -151,6 +152,6 @@ void TForm1::ShowCard(SettingsEntry_v20& card) {
 void TForm1::RefreshCurrentRow() {
     const SettingsEntry_v20& card = db_->cards[selectedSlot_];
     model_->RefreshRow(selectedSlot_);
-    ui_->ProgID1->setText(Hex(card.ProgID, 4));
-    ui_->ProgID2->setText(Hex(card.PrevProgID, 4));
+    ShowText(ui_->ProgID1, Hex(card.ProgID, 4));
+    ShowText(ui_->ProgID2, Hex(card.PrevProgID, 4));
 }

@@ -1,5 +1,7 @@
 #include "tform1_fixture.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QTableView>
 
 #include "db/card_file.h"
@@ -93,4 +95,17 @@ void TForm1Test::Pick(const char* name, int item) {
 void TForm1Test::SelectRow(int row) {
     auto* grid = W<QTableView>("SetsGrid");
     grid->setCurrentIndex(grid->model()->index(row - 1, 1));
+}
+
+void TypeInto(QWidget* widget, const QString& text) {
+    for (const QString& ch : text.toUcs4().isEmpty() ? QStringList() : [&] {
+             QStringList keys;
+             for (char32_t code : text.toUcs4()) keys << QString::fromUcs4(&code, 1);
+             return keys;
+         }()) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, ch);
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, ch);
+        QApplication::sendEvent(widget, &release);
+    }
 }

@@ -14,10 +14,16 @@
 #include "editor/tform1.h"
 #include "scripted_prompts.h"
 
+// Failure messages show texts, not UTF-16 code units.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
 inline constexpr double kFixedNow = 45000.5;  // 15.03.2023 12:00:00
 
 // A complete, valid card as an operator would save it.
 SettingsEntry_v20 RealisticCard(std::uint32_t code, std::uint8_t macTail);
+
+// Types `text` key by key as a keyboard would (any characters, one event each).
+void TypeInto(QWidget* widget, const QString& text);
 
 class TForm1Test : public ::testing::Test {
 protected:
@@ -44,6 +50,8 @@ protected:
     void Tick(const char* name, bool on) { W<QCheckBox>(name)->setChecked(on); }
     bool Ticked(const char* name) { return W<QCheckBox>(name)->isChecked(); }
     bool Enabled(const char* name) { return W(name)->isEnabled(); }
+    // Switched on by its own state, whatever the disabled page around it says.
+    bool SwitchedOn(const char* name) { return !W(name)->testAttribute(Qt::WA_ForceDisabled); }
     void SelectRow(int row);
     // Edit mode on for the selected slot.
     void EnterEditMode() { form->BitBtn1Click(); }
