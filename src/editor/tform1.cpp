@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
@@ -107,6 +108,7 @@ TForm1::TForm1(Prompts& prompts, Clock now, QWidget* parent)
     for (int column = 0; column < kCardListColumns; ++column) grid->setColumnWidth(column, kColumnWidths[column]);
 
     ConnectHandlers();
+    CreateMenuAndTimer();
 
     db_->templ = EmptyCard();
     selectedSlot_ = -1;
@@ -152,6 +154,26 @@ void TForm1::ConnectHandlers() {
     ui_->SearchEdit->installEventFilter(this);
 }
 
+// The database menu and the progress timer; the database and device runs
+// attach their handlers.
+void TForm1::CreateMenuAndTimer() {
+    auto* popup = new QMenu(this);
+    popup->setObjectName(QStringLiteral("dbActionsPopup"));
+    auto addItem = [popup](const char* name, const char* caption) {
+        QAction* action = popup->addAction(QString::fromUtf8(caption));
+        action->setObjectName(QString::fromUtf8(name));
+    };
+    addItem("exportAction", "Экспорт...");
+    addItem("N1", "Экспорт в CSV...");
+    popup->addSeparator()->setObjectName(QStringLiteral("N2"));
+    addItem("importAction", "Импорт...");
+    addItem("mergeAction", "Слияние...");
+
+    auto* timer = new QTimer(this);
+    timer->setObjectName(QStringLiteral("Timer1"));
+    timer->setInterval(100);
+}
+
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ui_->SearchEdit) {
         switch (event->type()) {
@@ -159,9 +181,12 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
             // After the box has placed its cursor for the click.
             QTimer::singleShot(0, this, &TForm1::SearchEditClick);
             break;
-        case QEvent::FocusOut:
-            SearchEditExit();
+        case QEvent::FocusOut: {
+            // Leaving the box, not the window losing activation to a message box or menu.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) SearchEditExit();
             break;
+        }
         case QEvent::KeyPress:
             SearchEditKeyDown(static_cast<QKeyEvent*>(event)->key());
             break;

@@ -27,6 +27,9 @@ class DeviceSettingsForm;
 
 inline constexpr const char* kProgramVersion = "2.15";
 inline constexpr const char* kSearchPlaceholder = "(Поиск...)";
+// Titles of the two file dialogs the database menu shares (SaveDialog1, OpenDialog1).
+inline constexpr const char* kSaveDialogTitle = "Сохранение файла БД";
+inline constexpr const char* kOpenDialogTitle = "Загрузка файла БД";
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -91,6 +94,7 @@ private:
     struct Controls;
     Ui::DeviceSettingsForm& dev();
     void ConnectHandlers();
+    void CreateMenuAndTimer();
     void ReportDamagedDatabase();
     void SaveDatabase();
     void SelectRow(int row);

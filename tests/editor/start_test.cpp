@@ -1,10 +1,14 @@
 // Start-up: with no database, with one, with a damaged one.
+#include <QAction>
+#include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 #include <QTableView>
 #include <fstream>
 
 #include "db/card_file.h"
 #include "editor/card_list_model.h"
+#include "editor/editor_application.h"
 #include "tform1_fixture.h"
 
 TEST_F(TForm1Test, StartWithoutDatabaseShowsEmptyRowsAndTheZeroTemplate) {
@@ -43,6 +47,16 @@ TEST_F(TForm1Test, StartWithoutDatabaseShowsEmptyRowsAndTheZeroTemplate) {
     EXPECT_TRUE(Enabled("ProgBtn"));
     EXPECT_TRUE(prompts.messages.empty());
     EXPECT_FALSE(std::filesystem::exists(DatabasePath()));
+
+    auto* menu = form->findChild<QMenu*>("dbActionsPopup");
+    ASSERT_NE(menu, nullptr);
+    QStringList items;
+    for (QAction* action : menu->actions()) items << (action->isSeparator() ? "-" : action->text());
+    EXPECT_EQ(items, QStringList({"Экспорт...", "Экспорт в CSV...", "-", "Импорт...", "Слияние..."}));
+    auto* timer = form->findChild<QTimer*>("Timer1");
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->interval(), 100);
+    EXPECT_FALSE(timer->isActive());
 }
 
 TEST_F(TForm1Test, StartWithDatabaseFillsRowsAndShowsRowOne) {
@@ -90,4 +104,28 @@ TEST_F(TForm1Test, DamagedDatabaseIsKeptAsideAndReported) {
 TEST_F(TForm1Test, DatabaseThatCannotBeOpenedEndsStartUp) {
     std::filesystem::create_symlink("ProgInfo_20.9KT", DatabasePath());  // a link to itself
     EXPECT_THROW(StartWindow(), std::exception);
+}
+
+namespace {
+
+class ThrowingObject : public QObject {
+public:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::User) throw std::runtime_error("сбой обработчика");
+        return QObject::event(e);
+    }
+};
+
+}  // namespace
+
+TEST_F(TForm1Test, ErrorEscapingAHandlerIsReportedAndTheProgramGoesOn) {
+    auto* app = static_cast<EditorApplication*>(QCoreApplication::instance());
+    app->setPrompts(&prompts);
+    ThrowingObject target;
+    QEvent event(QEvent::User);
+    EXPECT_FALSE(QCoreApplication::sendEvent(&target, &event));
+    app->setPrompts(nullptr);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].caption, QString("Ошибка"));
+    EXPECT_EQ(prompts.messages[0].text, QString("сбой обработчика"));
 }
