@@ -2,13 +2,15 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "db/card.h"
 #include "db/card_file.h"
 
-inline CardDatabase FullDatabase() {
-    CardDatabase db;
+inline std::unique_ptr<CardDatabase> FullDatabase() {
+    auto owned = std::make_unique<CardDatabase>();  // 7 MB: not on the stack
+    CardDatabase& db = *owned;
     for (int slot = 0; slot < kCardSlots; ++slot) {
         SettingsEntry_v20& c = db.cards[slot];
         c.KodUoo = static_cast<std::uint32_t>(slot < 800 ? slot : 288000 + slot);
@@ -26,10 +28,10 @@ inline CardDatabase FullDatabase() {
         c.ProgDate = slot % 2 ? 44500.5 : 0.0;
     }
     db.templ = MakeTemplateCard(db.cards[0]);
-    return db;
+    return owned;
 }
 
 inline void WriteFullDatabase(const std::filesystem::path& dir) {
-    const CardDatabase db = FullDatabase();
-    SaveCardFile(dir / kDatabaseFileName, db.cards.data(), kCardSlots, db.templ, {});
+    const std::unique_ptr<CardDatabase> db = FullDatabase();
+    SaveCardFile(dir / kDatabaseFileName, db->cards.data(), kCardSlots, db->templ, {});
 }

@@ -17,11 +17,6 @@ protected:
         SetPort(db.templ.PortLoc, 7000);
         WriteDatabase(db);
     }
-    CardDatabase LoadedFile() {
-        CardDatabase file;
-        EXPECT_TRUE(LoadCardFile(DatabasePath(), file.cards.data(), kCardSlots, file.templ));
-        return file;
-    }
     CardDatabase db;
 };
 
@@ -103,10 +98,10 @@ TEST_F(EditModeTest, DeleteEmptiesTheSlotAndWritesTheFileAtOnce) {
     EXPECT_TRUE(Text("CodeUoo").isEmpty());  // the template is shown
     EXPECT_EQ(Text("PortLoc"), QString("7000"));
 
-    CardDatabase file = LoadedFile();
-    EXPECT_FALSE(IsSlotInUse(file.cards[4]));
-    EXPECT_TRUE(IsSlotInUse(file.cards[3]));
-    EXPECT_EQ(std::memcmp(&file.templ, &db.templ, sizeof db.templ), 0);
+    const std::unique_ptr<CardDatabase> file = LoadedFile();
+    EXPECT_FALSE(IsSlotInUse(file->cards[4]));
+    EXPECT_TRUE(IsSlotInUse(file->cards[3]));
+    EXPECT_EQ(std::memcmp(&file->templ, &db.templ, sizeof db.templ), 0);
     EXPECT_FALSE(form->cardSaved());
 }
 

@@ -11,9 +11,9 @@ class InterlocksTest : public TForm1Test {
 protected:
     void SetUp() override {
         TForm1Test::SetUp();
-        CardDatabase db;
-        db.cards[0] = RealisticCard(100, 0x50);
-        WriteDatabase(db);
+        auto db = std::make_unique<CardDatabase>();  // 7 MB: not on the stack
+        db->cards[0] = RealisticCard(100, 0x50);
+        WriteDatabase(*db);
         StartWindow();
         EnterEditMode();
     }

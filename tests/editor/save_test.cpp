@@ -26,11 +26,6 @@ protected:
         WriteDatabase(db);
         StartWindow();
     }
-    CardDatabase LoadedFile() {
-        CardDatabase file;
-        EXPECT_TRUE(LoadCardFile(DatabasePath(), file.cards.data(), kCardSlots, file.templ));
-        return file;
-    }
     CardDatabase db;
 };
 
@@ -43,10 +38,10 @@ TEST_F(SaveTest, SaveOverAProgrammedCardKeepsProgrammingAndDropsWhatNoControlFee
     ASSERT_TRUE(prompts.messages.empty()) << prompts.messages[0].text.toStdString();
 
     const SettingsEntry_v20& card = form->database().cards[0];
-    EXPECT_EQ(card.EditDate, kFixedNow);
-    EXPECT_EQ(card.ProgDate, 44500.5);
-    EXPECT_EQ(card.ProgID, 0x1A2B);
-    EXPECT_EQ(card.PrevProgID, 0x0C0D);
+    EXPECT_EQ(+card.EditDate, kFixedNow);
+    EXPECT_EQ(+card.ProgDate, 44500.5);
+    EXPECT_EQ(+card.ProgID, 0x1A2B);
+    EXPECT_EQ(+card.PrevProgID, 0x0C0D);
     EXPECT_EQ(CardText(card.PPPLogin), "");
     EXPECT_EQ(card.ImageTail[0], 0);
     EXPECT_EQ(card.Reserved2[3], 0);
@@ -66,9 +61,9 @@ TEST_F(SaveTest, SaveOverAProgrammedCardKeepsProgrammingAndDropsWhatNoControlFee
     EXPECT_EQ(form->cardList().Cell(0, 4), DayCountText(kFixedNow));
     EXPECT_EQ(form->cardList().Cell(0, 5), DayCountText(44500.5));
 
-    CardDatabase file = LoadedFile();
-    EXPECT_EQ(std::memcmp(&file.cards[0], &card, sizeof card), 0);
-    EXPECT_EQ(std::memcmp(&file.templ, &templ, sizeof templ), 0);
+    const std::unique_ptr<CardDatabase> file = LoadedFile();
+    EXPECT_EQ(std::memcmp(&file->cards[0], &card, sizeof card), 0);
+    EXPECT_EQ(std::memcmp(&file->templ, &templ, sizeof templ), 0);
 }
 
 TEST_F(SaveTest, NewCardInAnEmptySlotStartsFromTheTemplate) {
@@ -82,8 +77,8 @@ TEST_F(SaveTest, NewCardInAnEmptySlotStartsFromTheTemplate) {
     ASSERT_TRUE(prompts.messages.empty()) << prompts.messages[0].text.toStdString();
     const SettingsEntry_v20& card = form->database().cards[4];
     EXPECT_TRUE(IsSlotInUse(card));
-    EXPECT_EQ(card.KodUoo, 555u);
-    EXPECT_EQ(card.ProgDate, 0.0);
+    EXPECT_EQ(+card.KodUoo, 555u);
+    EXPECT_EQ(+card.ProgDate, 0.0);
     EXPECT_EQ(card.UseSim, 0);  // the template holds no SIM use
     EXPECT_EQ(card.Version, 2);
     EXPECT_EQ(card.GateIP1[0], 192);
@@ -126,10 +121,10 @@ TEST_F(SaveTest, FailedWriteKeepsTheCardAndClosingWritesAgain) {
     EXPECT_EQ(prompts.messages[0].text, QString("Ошибка записи на диск"));
     EXPECT_FALSE(form->editMode());
     EXPECT_EQ(form->cardList().Cell(0, 3), QString("после сбоя"));
-    EXPECT_EQ(FromCp1251(CardText(LoadedFile().cards[0].Object)), QString("Магазин №100"));
+    EXPECT_EQ(FromCp1251(CardText(LoadedFile()->cards[0].Object)), QString("Магазин №100"));
 
     form->close();
-    EXPECT_EQ(FromCp1251(CardText(LoadedFile().cards[0].Object)), QString("после сбоя"));
+    EXPECT_EQ(FromCp1251(CardText(LoadedFile()->cards[0].Object)), QString("после сбоя"));
 }
 
 namespace {

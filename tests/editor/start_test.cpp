@@ -60,11 +60,11 @@ TEST_F(TForm1Test, StartWithoutDatabaseShowsEmptyRowsAndTheZeroTemplate) {
 }
 
 TEST_F(TForm1Test, StartWithDatabaseFillsRowsAndShowsRowOne) {
-    CardDatabase db;
-    db.cards[0] = RealisticCard(100, 0x50);
-    db.cards[2] = RealisticCard(4294967295u, 0x52);
-    db.cards[2].ProgDate = 44100.5;
-    WriteDatabase(db);
+    auto db = std::make_unique<CardDatabase>();  // 7 MB: not on the stack
+    db->cards[0] = RealisticCard(100, 0x50);
+    db->cards[2] = RealisticCard(4294967295u, 0x52);
+    db->cards[2].ProgDate = 44100.5;
+    WriteDatabase(*db);
     StartWindow();
     CardListModel& list = form->cardList();
     EXPECT_EQ(list.Cell(0, 1), QString("100"));

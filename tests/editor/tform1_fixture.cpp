@@ -80,6 +80,12 @@ std::filesystem::path TForm1Test::DatabasePath() const {
     return std::filesystem::path(dir.path().toStdString()) / "ProgInfo_20.9KT";
 }
 
+std::unique_ptr<CardDatabase> TForm1Test::LoadedFile() const {
+    auto file = std::make_unique<CardDatabase>();
+    EXPECT_TRUE(LoadCardFile(DatabasePath(), file->cards.data(), kCardSlots, file->templ));
+    return file;
+}
+
 void TForm1Test::WriteDatabase(const CardDatabase& db) {
     ASSERT_TRUE(SaveCardFile(DatabasePath(), db.cards.data(), kCardSlots, db.templ, {}));
 }

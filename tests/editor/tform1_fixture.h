@@ -34,6 +34,8 @@ protected:
     void WriteDatabase(const CardDatabase& db);
     void StartWindow();
     std::filesystem::path DatabasePath() const;
+    // What the database file holds now.
+    std::unique_ptr<CardDatabase> LoadedFile() const;
 
     template <class T = QWidget>
     T* W(const char* name) {

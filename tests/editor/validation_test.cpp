@@ -274,7 +274,7 @@ TEST_F(ValidationTest, EachTestPassesAndFailsAtItsEdges) {
         if (c.message.isEmpty()) {
             EXPECT_TRUE(prompts.messages.empty()) << prompts.messages[0].text.toStdString();
             EXPECT_FALSE(form->editMode());
-            EXPECT_EQ(form->database().cards[0].EditDate, kFixedNow);
+            EXPECT_EQ(+form->database().cards[0].EditDate, kFixedNow);
         } else {
             ASSERT_EQ(prompts.messages.size(), 1u);
             EXPECT_EQ(prompts.messages[0].caption, QString("Внимание!"));
