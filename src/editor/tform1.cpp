@@ -203,7 +203,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::FillCardList() {
-    const bool existed = std::filesystem::exists(dbPath_);
+    std::error_code statusError;
+    const bool existed = std::filesystem::exists(dbPath_, statusError);
     const bool loaded = LoadCardFile(dbPath_, db_->cards.data(), kCardSlots, db_->templ);
     model_->RefreshAll();
     if (existed && !loaded) ReportDamagedDatabase();

@@ -9,6 +9,8 @@
 #include "db/card_file.h"
 #include "editor/card_list_model.h"
 #include "editor/editor_application.h"
+#include "editor/start_up.h"
+#include "editor/tform2.h"
 #include "tform1_fixture.h"
 
 TEST_F(TForm1Test, StartWithoutDatabaseShowsEmptyRowsAndTheZeroTemplate) {
@@ -101,9 +103,23 @@ TEST_F(TForm1Test, DamagedDatabaseIsKeptAsideAndReported) {
     EXPECT_EQ(std::filesystem::file_size(bad), 790u);
 }
 
-TEST_F(TForm1Test, DatabaseThatCannotBeOpenedEndsStartUp) {
+TEST_F(TForm1Test, StartUpCreatesTheHiddenReadBackWindowAfterTheMainWindow) {
+    std::unique_ptr<TForm1> started = StartWindows(prompts);
+    ASSERT_NE(started, nullptr);
+    auto* form2 = started->findChild<TForm2*>();
+    ASSERT_NE(form2, nullptr);
+    EXPECT_EQ(form2->windowTitle(), QString("Чтение данных из УОО"));
+    EXPECT_TRUE(form2->isHidden());
+    EXPECT_TRUE(prompts.messages.empty());
+}
+
+TEST_F(TForm1Test, DatabaseThatCannotBeOpenedEndsStartUpWithAReport) {
     std::filesystem::create_symlink("ProgInfo_20.9KT", DatabasePath());  // a link to itself
-    EXPECT_THROW(StartWindow(), std::exception);
+    EXPECT_EQ(StartWindows(prompts), nullptr);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].caption, QString("Ошибка"));
+    EXPECT_TRUE(prompts.messages[0].text.startsWith("Не удалось открыть файл"))
+        << prompts.messages[0].text.toStdString();
 }
 
 namespace {
