@@ -29,11 +29,6 @@ const QString kCodeRanges = QStringLiteral(
     "\"Зарунда\" карточку объекта или ресурсы выделенного КЦ (РК-350) на нужной закладке АТС для уточнения "
     "правильного значения кода УО.");
 
-struct NamedBox {
-    QLineEdit* box;
-    QString name;
-};
-
 std::int32_t Number(const QLineEdit* box, std::int32_t fallback) {
     return ParseNumberOr(ToCp1251(box->text()), fallback);
 }
@@ -65,9 +60,8 @@ bool CodeInRange(std::int32_t code) {
     return code >= 288000 && code <= 319999;
 }
 
-void AddOctets(std::vector<NamedBox>& list, const OctetBoxes& boxes, const QString& name) {
-    for (QLineEdit* box : boxes) list.push_back({box, name});
-}
+// A tested box is listed under its hint.
+QString DisplayName(const QLineEdit* box) { return box->toolTip(); }
 
 }  // namespace
 
@@ -85,27 +79,23 @@ QString TForm1::ValidationMessage() {
     Ui::TForm1& u = *ui_;
 
     // The Ethernet group and the GSM page in the order their boxes are listed.
-    std::vector<NamedBox> ethernet;
-    AddOctets(ethernet, c_->GateIP1, QStringLiteral("Адрес 1 шлюза"));
-    AddOctets(ethernet, c_->GateIP2, QStringLiteral("Адрес 2 шлюза"));
-    AddOctets(ethernet, c_->IPRem1, QStringLiteral("IP назначения 1"));
-    AddOctets(ethernet, c_->IPRem2, QStringLiteral("IP назначения 2"));
-    for (QLineEdit* mac : c_->Mac) ethernet.push_back({mac, QStringLiteral("MAC адрес")});
-    ethernet.push_back({d.PortLoc, QStringLiteral("Порт УО")});
-    ethernet.push_back({d.PortRem1, QStringLiteral("Порт назначения 1")});
-    ethernet.push_back({d.PortRem2, QStringLiteral("Порт назначения 2")});
-    AddOctets(ethernet, c_->IPLoc, QStringLiteral("IP адрес УО"));
-    AddOctets(ethernet, c_->Mask, QStringLiteral("Маска подсети"));
+    std::vector<QLineEdit*> ethernet;
+    auto add = [](std::vector<QLineEdit*>& list, const auto& boxes) { list.insert(list.end(), boxes.begin(), boxes.end()); };
+    add(ethernet, c_->GateIP1);
+    add(ethernet, c_->GateIP2);
+    add(ethernet, c_->IPRem1);
+    add(ethernet, c_->IPRem2);
+    add(ethernet, c_->Mac);
+    add(ethernet, std::array{d.PortLoc, d.PortRem1, d.PortRem2});
+    add(ethernet, c_->IPLoc);
+    add(ethernet, c_->Mask);
 
-    std::vector<NamedBox> gsm;
-    gsm.push_back({d.Pin1Edit, QStringLiteral("PIN1")});
-    AddOctets(gsm, c_->Ip1Gsm, QStringLiteral("IP назначения 1 (GSM)"));
-    gsm.push_back({d.Port1GsmEdit, QStringLiteral("Порт назначения 1 (GSM)")});
-    gsm.push_back({d.APN1Edit, QStringLiteral("Точка доступа 1")});
-    gsm.push_back({d.Pin2Edit, QStringLiteral("PIN2")});
-    AddOctets(gsm, c_->Ip2Gsm, QStringLiteral("IP назначения 2 (GSM)"));
-    gsm.push_back({d.Port2GsmEdit, QStringLiteral("Порт назначения 2 (GSM)")});
-    gsm.push_back({d.APN2Edit, QStringLiteral("Точка доступа 2")});
+    std::vector<QLineEdit*> gsm;
+    gsm.push_back(d.Pin1Edit);
+    add(gsm, c_->Ip1Gsm);
+    add(gsm, std::array{d.Port1GsmEdit, d.APN1Edit, d.Pin2Edit});
+    add(gsm, c_->Ip2Gsm);
+    add(gsm, std::array{d.Port2GsmEdit, d.APN2Edit});
     auto isGsmOctet = [&](const QLineEdit* box) {
         return std::find(c_->Ip1Gsm.begin(), c_->Ip1Gsm.end(), box) != c_->Ip1Gsm.end() ||
                std::find(c_->Ip2Gsm.begin(), c_->Ip2Gsm.end(), box) != c_->Ip2Gsm.end();
@@ -116,12 +106,12 @@ QString TForm1::ValidationMessage() {
     // 1. Missing fields.
     {
         NameList list;
-        if (u.NCardEdit->text().isEmpty()) list.Add(QStringLiteral("Номер карточки"));
-        if (d.CodeUoo->text().isEmpty()) list.Add(QStringLiteral("Код УО"));
-        for (const NamedBox& f : ethernet)
-            if (f.box->text().isEmpty()) list.AddOnce(f.name);
-        for (const NamedBox& f : gsm)
-            if (SwitchedOn(f.box) && f.box->text().isEmpty()) list.AddOnce(f.name);
+        if (u.NCardEdit->text().isEmpty()) list.Add(DisplayName(u.NCardEdit));
+        if (d.CodeUoo->text().isEmpty()) list.Add(DisplayName(d.CodeUoo));
+        for (QLineEdit* box : ethernet)
+            if (box->text().isEmpty()) list.AddOnce(DisplayName(box));
+        for (QLineEdit* box : gsm)
+            if (SwitchedOn(box) && box->text().isEmpty()) list.AddOnce(DisplayName(box));
         if (!list.empty()) return kMissingFields + list.text();
     }
     // 2. One control loop.
@@ -143,26 +133,26 @@ QString TForm1::ValidationMessage() {
     // 5. Address octets and MAC bytes.
     {
         NameList list;
-        for (const NamedBox& f : ethernet) {
-            if (isPort(f.box)) continue;
-            const bool wrong = isMac(f.box) ? HexNumber(f.box, 999) > 255 : Number(f.box, 999) > 255;
-            if (wrong) list.AddOnce(f.name);
+        for (QLineEdit* box : ethernet) {
+            if (isPort(box)) continue;
+            const bool wrong = isMac(box) ? HexNumber(box, 999) > 255 : Number(box, 999) > 255;
+            if (wrong) list.AddOnce(DisplayName(box));
         }
-        for (const NamedBox& f : gsm)
-            if (isGsmOctet(f.box) && SwitchedOn(f.box) && Number(f.box, 999) > 255) list.AddOnce(f.name);
+        for (QLineEdit* box : gsm)
+            if (isGsmOctet(box) && SwitchedOn(box) && Number(box, 999) > 255) list.AddOnce(DisplayName(box));
         if (!list.empty()) return QStringLiteral("Ошибочные IP/MAC адреса:\n\n") + list.text();
     }
     // 6. Ports and PINs.
     {
         NameList list;
-        for (const NamedBox& f : ethernet)
-            if (isPort(f.box) && (Number(f.box, 70000) > 65535 || Number(f.box, 4999) < 5000)) list.AddOnce(f.name);
-        for (const NamedBox& f : gsm) {
-            const bool port = f.box == d.Port1GsmEdit || f.box == d.Port2GsmEdit;
-            const bool pin = f.box == d.Pin1Edit || f.box == d.Pin2Edit;
-            if (!(port || pin) || !SwitchedOn(f.box)) continue;
-            if (f.box->text().size() < 4 || Number(f.box, 70000) > 65535 || (port && Number(f.box, 4999) < 5000))
-                list.AddOnce(f.name);
+        for (QLineEdit* box : ethernet)
+            if (isPort(box) && (Number(box, 70000) > 65535 || Number(box, 4999) < 5000)) list.AddOnce(DisplayName(box));
+        for (QLineEdit* box : gsm) {
+            const bool port = box == d.Port1GsmEdit || box == d.Port2GsmEdit;
+            const bool pin = box == d.Pin1Edit || box == d.Pin2Edit;
+            if (!(port || pin) || !SwitchedOn(box)) continue;
+            if (box->text().size() < 4 || Number(box, 70000) > 65535 || (port && Number(box, 4999) < 5000))
+                list.AddOnce(DisplayName(box));
         }
         if (!list.empty())
             return kWrongData + list.text() +
@@ -200,29 +190,21 @@ QString TForm1::ValidationMessage() {
     }
     // 12. Reserved octet values, compared as texts.
     {
-        const std::array<std::pair<const OctetBoxes*, QString>, 8> addresses = {{
-            {&c_->GateIP1, QStringLiteral("Адрес 1 шлюза")},
-            {&c_->GateIP2, QStringLiteral("Адрес 2 шлюза")},
-            {&c_->Mask, QStringLiteral("Маска подсети")},
-            {&c_->IPLoc, QStringLiteral("IP адрес УО")},
-            {&c_->IPRem1, QStringLiteral("IP назначения 1")},
-            {&c_->IPRem2, QStringLiteral("IP назначения 2")},
-            {&c_->Ip1Gsm, QStringLiteral("IP назначения 1 (GSM)")},
-            {&c_->Ip2Gsm, QStringLiteral("IP назначения 2 (GSM)")},
-        }};
+        const std::array<const OctetBoxes*, 8> addresses = {&c_->GateIP1, &c_->GateIP2, &c_->Mask,   &c_->IPLoc,
+                                                            &c_->IPRem1,  &c_->IPRem2,  &c_->Ip1Gsm, &c_->Ip2Gsm};
         NameList list;
         auto zeroOr255 = [](const QString& t) { return t == QLatin1String("0") || t == QLatin1String("255"); };
-        for (const auto& [boxes, name] : addresses) {
+        for (const OctetBoxes* boxes : addresses) {
             const QString text = (*boxes)[0]->text();
             const bool wrong = boxes == &c_->Mask ? text == QLatin1String("0") : zeroOr255(text);
-            if (wrong) list.AddOnce(name);
+            if (wrong) list.AddOnce(DisplayName((*boxes)[0]));
         }
-        for (const auto& [boxes, name] : addresses) {
+        for (const OctetBoxes* boxes : addresses) {
             if (boxes == &c_->Ip1Gsm && !d.UseSim1->isChecked()) continue;
             if (boxes == &c_->Ip2Gsm && !d.UseSim2->isChecked()) continue;
             const QString text = (*boxes)[3]->text();
             const bool wrong = boxes == &c_->Mask ? text == QLatin1String("255") : zeroOr255(text);
-            if (wrong) list.AddOnce(name);
+            if (wrong) list.AddOnce(DisplayName((*boxes)[3]));
         }
         if (!list.empty()) return QStringLiteral("Неверно введены IP адреса :\n\n") + list.text();
     }
@@ -256,13 +238,9 @@ QString TForm1::ValidationMessage() {
     // 15. Balance SMS phones: empty, or eleven characters starting with 8.
     if (d.balEnable->isChecked()) {
         NameList list;
-        const std::array<NamedBox, 2> phones = {{
-            {d.balPhoneSim1, QStringLiteral("Телефонный номер 1 для отправки SMS о балансе")},
-            {d.balPhoneSim2, QStringLiteral("Телефонный номер 2 для отправки SMS о балансе")},
-        }};
-        for (const NamedBox& f : phones) {
-            const QString text = f.box->text();
-            if (!text.isEmpty() && !(text.size() == 11 && text.startsWith(QLatin1Char('8')))) list.Add(f.name);
+        for (QLineEdit* phone : {d.balPhoneSim1, d.balPhoneSim2}) {
+            const QString text = phone->text();
+            if (!text.isEmpty() && !(text.size() == 11 && text.startsWith(QLatin1Char('8')))) list.Add(DisplayName(phone));
         }
         if (!list.empty())
             return QStringLiteral("Неверные данные в полях:\n\n") + list.text() + QLatin1Char('\n') +
