@@ -1,5 +1,6 @@
 // The search box: incremental from the top, Enter steps on and wraps, cells
 // before fields, case rules and the placeholder.
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
@@ -119,4 +120,18 @@ TEST_F(SearchTest, ClickSelectsTheWholeText) {
     edit->setText("Банк");
     form->SearchEditClick();
     EXPECT_EQ(edit->selectedText(), QString("Банк"));
+}
+
+TEST_F(SearchTest, FocusMovingToTheListLeavesTheBoxAndAClickSelectsItsText) {
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), 5000));
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(edit->hasFocus());
+    EXPECT_EQ(edit->selectedText(), QString("(Поиск)"));
+
+    edit->clear();
+    W<QTableView>("SetsGrid")->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(edit->text(), QString("(Поиск...)"));
 }
