@@ -55,7 +55,7 @@ CardListModel::RowTexts CardListModel::TextsOf(const SettingsEntry_v20& card) co
     texts.cells[2] = FromCp1251(CardText(card.Object));
     texts.cells[3] = DayCountText(card.EditDate, locale_);
     if (card.ProgDate > 0.001) texts.cells[4] = DayCountText(card.ProgDate, locale_);
-    for (std::size_t i = 0; i < texts.cells.size(); ++i) texts.lower[i] = texts.cells[i].toLower();
+    for (const QString& cell : texts.cells) texts.lower += cell.toLower() + kCellSeparator;
     return texts;
 }
 

@@ -1,5 +1,5 @@
 // The card list: 9000 rows read straight from the card table. The texts of
-// the five card columns are kept per row (and lowercased for the search), so
+// the five card columns are kept per row, and lowercased for the search, so
 // painting and searching never format a date twice.
 #pragma once
 
@@ -28,14 +28,17 @@ public:
     // Rewrites the texts of one slot's row.
     void RefreshRow(int slot);
 
-    // Cell texts of columns 1..5 as the list shows them, and lowercased.
+    // Cell text of column 1..5 as the list shows it.
     const QString& Cell(int slot, int column) const { return rows_[slot].cells[column - 1]; }
-    const QString& LowerCell(int slot, int column) const { return rows_[slot].lower[column - 1]; }
+    // The five cells lowercased, each followed by kCellSeparator, which no
+    // cell holds: a text without it is found here exactly when one cell holds it.
+    const QString& LowerCells(int slot) const { return rows_[slot].lower; }
+    static constexpr QChar kCellSeparator = QChar(0);
 
 private:
     struct RowTexts {
         std::array<QString, 5> cells;
-        std::array<QString, 5> lower;
+        QString lower;
     };
     RowTexts TextsOf(const SettingsEntry_v20& card) const;
 

@@ -1,6 +1,7 @@
 // The search box: incremental from the top while typing, Enter and the
 // button step on from the current row and wrap round.
 #include <QLineEdit>
+#include <QStringMatcher>
 #include <string_view>
 
 #include "editor/card_list_model.h"
@@ -37,11 +38,10 @@ void TForm1::SpeedButton3Click() { FindNextCard(); }
 
 // Rows are list rows (1..9000); slot = row - 1. Cells ignore case.
 int TForm1::FindInCells(int first, int last, const QString& lowered) const {
+    if (lowered.contains(CardListModel::kCellSeparator)) return 0;
+    const QStringMatcher matcher(lowered);
     for (int row = first; row <= last; ++row)
-        for (int column = 1; column < kCardListColumns; ++column) {
-            const QString& cell = model_->LowerCell(row - 1, column);
-            if (!cell.isEmpty() && cell.contains(lowered)) return row;
-        }
+        if (matcher.indexIn(model_->LowerCells(row - 1)) >= 0) return row;
     return 0;
 }
 
