@@ -16,9 +16,6 @@
 class CardListModel;
 class DeviceSettingsForm;
 class Prompts;
-class QCheckBox;
-class QComboBox;
-class QLineEdit;
 
 namespace Ui {
 class TForm1;
