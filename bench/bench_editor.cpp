@@ -1,0 +1,112 @@
+// Main window figures with a full database: start-up to a shown window (a
+// real process), selecting another row, and the search.
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "editor/qt_prompts.h"
+#include "editor/tform1.h"
+#include "editor_bench_cards.h"
+
+extern char** environ;
+
+namespace {
+
+std::string g_childPath;
+
+struct Window {
+    Window() {
+        QDir::setCurrent(dir.path());
+        WriteFullDatabase(dir.path().toStdString());
+        form = std::make_unique<TForm1>(prompts);
+        form->show();
+        QCoreApplication::processEvents();
+    }
+    QTemporaryDir dir;
+    QtPrompts prompts;
+    std::unique_ptr<TForm1> form;
+};
+
+// Process start to the "shown" line of a fresh editor process.
+void BM_StartupToShown(benchmark::State& state) {
+    QTemporaryDir dir;
+    WriteFullDatabase(dir.path().toStdString());
+    for (auto _ : state) {
+        int out[2];
+        if (pipe(out) != 0) state.SkipWithError("pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        const std::string cwd = dir.path().toStdString();
+        posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+        char* argv[] = {g_childPath.data(), nullptr};
+        const auto start = std::chrono::steady_clock::now();
+        pid_t pid = 0;
+        if (posix_spawn(&pid, g_childPath.c_str(), &actions, nullptr, argv, environ) != 0)
+            state.SkipWithError("spawn");
+        close(out[1]);
+        char line[16] = {};
+        const ssize_t got = read(out[0], line, sizeof line - 1);
+        const auto shown = std::chrono::steady_clock::now();
+        close(out[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        posix_spawn_file_actions_destroy(&actions);
+        if (got <= 0 || std::string(line).rfind("shown", 0) != 0) state.SkipWithError("child did not show");
+        state.SetIterationTime(std::chrono::duration<double>(shown - start).count());
+    }
+}
+BENCHMARK(BM_StartupToShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_ShowCard(benchmark::State& state) {
+    Window w;
+    int slot = 0;
+    for (auto _ : state) {
+        slot = (slot + 4321) % kCardSlots;
+        w.form->ShowCard(w.form->database().cards[slot]);
+    }
+}
+BENCHMARK(BM_ShowCard)->Unit(benchmark::kMicrosecond);
+
+void BM_FindNextCardNoMatch(benchmark::State& state) {
+    Window w;
+    auto* edit = w.form->findChild<QLineEdit*>("SearchEdit");
+    {
+        const QSignalBlocker quiet(edit);
+        edit->setText(QStringLiteral("нет такого"));
+    }
+    for (auto _ : state) w.form->FindNextCard();
+}
+BENCHMARK(BM_FindNextCardNoMatch)->Unit(benchmark::kMicrosecond);
+
+// One keystroke in the search box: the text changes and the search runs from the top.
+void BM_SearchKeystroke(benchmark::State& state) {
+    Window w;
+    auto* edit = w.form->findChild<QLineEdit*>("SearchEdit");
+    const QString texts[] = {QStringLiteral("магазин №8999"), QStringLiteral("zzz")};
+    int i = 0;
+    for (auto _ : state) edit->setText(texts[i++ % 2]);
+}
+BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    g_childPath = QCoreApplication::applicationDirPath().toStdString() + "/editor_startup_child";
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,37 @@
+// A full database of distinct, plausible cards for the editor benchmarks.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "db/card.h"
+#include "db/card_file.h"
+
+inline std::unique_ptr<CardDatabase> FullDatabase() {
+    auto owned = std::make_unique<CardDatabase>();  // 7 MB: not on the stack
+    CardDatabase& db = *owned;
+    for (int slot = 0; slot < kCardSlots; ++slot) {
+        SettingsEntry_v20& c = db.cards[slot];
+        c.KodUoo = static_cast<std::uint32_t>(slot < 800 ? slot : 288000 + slot);
+        SetCardText(c.NCard, "N" + std::to_string(slot));
+        SetCardText(c.Object, "\xCC\xE0\xE3\xE0\xE7\xE8\xED \xB9" + std::to_string(slot) + " \xF3\xEB. \xCB\xE5\xED\xE8\xED\xE0");
+        SetCardText(c.SIM1_ID, "8970101" + std::to_string(100000 + slot));
+        SetCardText(c.Number1, "8916" + std::to_string(1000000 + slot));
+        c.Mac[4] = static_cast<std::uint8_t>(slot >> 8);
+        c.Mac[5] = static_cast<std::uint8_t>(slot);
+        SetPort(c.PortLoc, 6001);
+        SetCardText(c.Ip1Gsm, "91.100.10.20");
+        c.UseSim = 3;
+        c.Version = 2;
+        c.EditDate = 44000.25 + slot * 0.01;
+        c.ProgDate = slot % 2 ? 44500.5 : 0.0;
+    }
+    db.templ = MakeTemplateCard(db.cards[0]);
+    return owned;
+}
+
+inline void WriteFullDatabase(const std::filesystem::path& dir) {
+    const std::unique_ptr<CardDatabase> db = FullDatabase();
+    SaveCardFile(dir / kDatabaseFileName, db->cards.data(), kCardSlots, db->templ, {});
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QApplication>
+
+class Prompts;
+
+// Reports an error that escapes an event handler and lets the program go on,
+// as the desktop toolkit's default error report does.
+class EditorApplication : public QApplication {
+public:
+    EditorApplication(int& argc, char** argv);
+    void setPrompts(Prompts* prompts) { prompts_ = prompts; }
+    bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    Prompts* prompts_ = nullptr;
+};
+
+inline constexpr const char* kErrorReportCaption = "Ошибка";

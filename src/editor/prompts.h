@@ -1,0 +1,17 @@
+// Every message box, question and file dialog of the program goes through
+// this seam, so tests can answer them without modal loops.
+#pragma once
+
+#include <QString>
+
+class Prompts {
+public:
+    virtual ~Prompts() = default;
+    // A modal message with one OK button.
+    virtual void message(const QString& caption, const QString& text) = 0;
+    // A Yes/No question; true for Yes.
+    virtual bool ask(const QString& caption, const QString& text) = 0;
+    // Empty when the operator cancels.
+    virtual QString openFileName(const QString& title) = 0;
+    virtual QString saveFileName(const QString& title, const QString& proposed) = 0;
+};

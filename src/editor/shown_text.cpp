@@ -1,0 +1,21 @@
+#include "editor/shown_text.h"
+
+#include <QLineEdit>
+#include <QVariant>
+#include <algorithm>
+
+namespace {
+
+constexpr const char* kTypingLimit = "typingLimit";
+
+}  // namespace
+
+void RememberTypingLimits(QWidget* root) {
+    for (QLineEdit* edit : root->findChildren<QLineEdit*>()) edit->setProperty(kTypingLimit, edit->maxLength());
+}
+
+void ShowText(QLineEdit* edit, const QString& text) {
+    const QVariant limit = edit->property(kTypingLimit);
+    if (limit.isValid()) edit->setMaxLength(std::max(limit.toInt(), static_cast<int>(text.size())));
+    edit->setText(text);
+}

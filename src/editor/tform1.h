@@ -1,0 +1,114 @@
+// The main window: card list, card display, edit mode, validation, save,
+// search. Split by concern over tform1_*.cpp.
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <memory>
+
+#include "db/card.h"
+#include "db/day_count.h"
+
+class CardListModel;
+class DeviceSettingsForm;
+class Prompts;
+
+namespace Ui {
+class TForm1;
+class DeviceSettingsForm;
+}
+
+inline constexpr const char* kProgramVersion = "2.15";
+inline constexpr const char* kSearchPlaceholder = "(Поиск...)";
+// Titles of the two file dialogs the database menu shares (SaveDialog1, OpenDialog1).
+inline constexpr const char* kSaveDialogTitle = "Сохранение файла БД";
+inline constexpr const char* kOpenDialogTitle = "Загрузка файла БД";
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    using Clock = std::function<double()>;
+
+    // Loads the database file of the current directory; throws CardFileError
+    // when it exists but cannot be opened.
+    explicit TForm1(Prompts& prompts, Clock now = DayCountNow, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    CardDatabase& database() { return *db_; }
+    const std::filesystem::path& databasePath() const { return dbPath_; }
+    int selectedSlot() const { return selectedSlot_; }
+    bool editMode() const { return EditMode; }
+    bool cardSaved() const { return CardSaved; }
+    int searchRow() const { return SearchRow; }
+    CardListModel& cardList() { return *model_; }
+    DeviceSettingsForm& deviceSettings() { return *settings_; }
+
+    // Card list.
+    void FillCardList();
+    void RefreshCardList();
+    void SetsGridClick();
+    // Card display.
+    void ShowCard(SettingsEntry_v20& card);
+    void RefreshCurrentRow();
+    // Edit mode, delete, closing.
+    void SetEditMode(bool on);
+    void BitBtn1Click();
+    void BitBtn3Click();
+    void ExitBtnClick();
+    void FormClose();
+    // Interlocks.
+    void UseSim1Click();
+    void UseSim2Click();
+    void balEnableClick();
+    void UseEthPriorityClick();
+    void UseGsmPriorityClick();
+    void Cord1Change(QObject* sender);
+    void VersionComboChange();
+    void RelayComboBox1Change(QObject* sender);
+    void PageControl2Change();
+    void SpeedButton2Click();
+    // Validation and save.
+    void BitBtn2Click();
+    void SaveEditedCard();
+    void BuildCardFromControls(SettingsEntry_v20& card);
+    // Search.
+    void SearchEditClick();
+    void SearchEditChange();
+    void SearchEditExit();
+    void SearchEditKeyDown(int key);
+    void SpeedButton3Click();
+    void FindNextCard();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Controls;
+    Ui::DeviceSettingsForm& dev();
+    void ConnectHandlers();
+    void CreateMenuAndTimer();
+    void ReportDamagedDatabase();
+    void SaveDatabase();
+    void SelectRow(int row);
+    QString ValidationMessage();
+    int FindInCells(int first, int last, const QString& lowered) const;
+    int FindInFields(int first, int last, const std::string& raw) const;
+
+    Prompts& prompts_;
+    Clock now_;
+    std::unique_ptr<Ui::TForm1> ui_;
+    DeviceSettingsForm* settings_ = nullptr;
+    std::unique_ptr<Controls> c_;
+    std::unique_ptr<CardDatabase> db_;
+    CardListModel* model_ = nullptr;
+    std::filesystem::path dbPath_;
+    int selectedSlot_ = -1;
+    bool EditMode = false;
+    bool CardSaved = false;
+    int SearchRow = 1;
+};

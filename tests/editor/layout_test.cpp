@@ -1,0 +1,80 @@
+// The window is laid out by hand at a fixed size; these checks catch a
+// caption that no longer fits its control or two controls that overlap.
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include "tform1_fixture.h"
+
+namespace {
+
+// Controls the window keeps hidden by design; pages behind other tabs count as shown.
+// Tab pages and the tab bar's own buttons are placed by their tab widget.
+bool PlacedByQt(const QWidget* w) {
+    const QWidget* parent = w->parentWidget();
+    return qobject_cast<const QStackedWidget*>(parent) || qobject_cast<const QTabBar*>(parent);
+}
+
+// The window's own containers, whose children are placed by the form.
+bool FormContainer(const QWidget* w) {
+    static const QStringList names = {"centralwidget", "SettingsCore", "Panel1", "DeviceSettingsForm", "settings"};
+    return qobject_cast<const QGroupBox*>(w) || names.contains(w->objectName()) ||
+           (w->parentWidget() && qobject_cast<const QStackedWidget*>(w->parentWidget()));
+}
+
+bool Shown(const QWidget* w, const QWidget*) {
+    static const QStringList hidden = {"Label17", "PPPLoginEdit", "PPPPassEdit", "lblPPPLogin", "lblPPPPass", "Progress"};
+    if (w->objectName().startsWith("qt_")) return false;
+    for (const QWidget* p = w; p; p = p->parentWidget())
+        if (hidden.contains(p->objectName())) return false;
+    return true;
+}
+
+}  // namespace
+
+TEST_F(TForm1Test, EveryCaptionFitsItsControl) {
+    StartWindow();
+    for (QWidget* w : form->findChildren<QWidget*>()) {
+        if (!Shown(w, form.get())) continue;
+        int needed = 0;
+        if (auto* label = qobject_cast<QLabel*>(w); label && !label->wordWrap() && label->pixmap().isNull())
+            needed = label->fontMetrics().horizontalAdvance(label->text());
+        else if (auto* button = qobject_cast<QAbstractButton*>(w); button && w->objectName() != "SpeedButton3")
+            needed = button->sizeHint().width();
+        else if (auto* combo = qobject_cast<QComboBox*>(w))
+            needed = combo->minimumSizeHint().width();
+        EXPECT_LE(needed, w->width()) << w->objectName().toStdString();
+    }
+}
+
+TEST_F(TForm1Test, ControlsOfOneGroupDoNotOverlap) {
+    StartWindow();
+    for (QWidget* parent : form->findChildren<QWidget*>()) {
+        if (!FormContainer(parent)) continue;
+        std::vector<QWidget*> kids;
+        for (QWidget* w : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (Shown(w, form.get()) && !w->isWindow() && !PlacedByQt(w) && !qobject_cast<QTabWidget*>(parent) &&
+                w->objectName() != "settings" && w->objectName() != "Panel1" && w->objectName() != "SettingsCore" &&
+                !w->objectName().startsWith("qt_"))
+                kids.push_back(w);
+        for (std::size_t i = 0; i < kids.size(); ++i)
+            for (std::size_t j = i + 1; j < kids.size(); ++j)
+                EXPECT_FALSE(kids[i]->geometry().intersects(kids[j]->geometry()))
+                    << kids[i]->metaObject()->className() << ":" << kids[i]->objectName().toStdString() << " / " << kids[j]->metaObject()->className() << ":" << kids[j]->objectName().toStdString();
+    }
+}
+
+TEST_F(TForm1Test, EveryControlLiesInsideItsParent) {
+    StartWindow();
+    form->show();
+    for (QWidget* w : form->findChildren<QWidget*>()) {
+        if (!Shown(w, form.get()) || w->isWindow() || !w->parentWidget() || PlacedByQt(w) ||
+            !FormContainer(w->parentWidget()))
+            continue;
+        EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry())) << w->metaObject()->className() << ":" << w->objectName().toStdString() << " in " << w->parentWidget()->metaObject()->className();
+    }
+}

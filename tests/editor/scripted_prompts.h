@@ -1,0 +1,43 @@
+// Answers the window's questions from a queue and records everything shown.
+#pragma once
+
+#include <QString>
+#include <deque>
+#include <stdexcept>
+#include <vector>
+
+#include "editor/prompts.h"
+
+class ScriptedPrompts : public Prompts {
+public:
+    struct Shown {
+        QString caption;
+        QString text;
+    };
+
+    void message(const QString& caption, const QString& text) override { messages.push_back({caption, text}); }
+    bool ask(const QString& caption, const QString& text) override {
+        questions.push_back({caption, text});
+        if (answers.empty()) throw std::logic_error("unexpected question: " + text.toStdString());
+        const bool answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    QString openFileName(const QString& title) override { return fileName(title); }
+    QString saveFileName(const QString& title, const QString&) override { return fileName(title); }
+
+    std::deque<bool> answers;
+    std::deque<QString> fileNames;
+    std::vector<Shown> messages;
+    std::vector<Shown> questions;
+    std::vector<QString> dialogs;
+
+private:
+    QString fileName(const QString& title) {
+        dialogs.push_back(title);
+        if (fileNames.empty()) return QString();
+        QString name = fileNames.front();
+        fileNames.pop_front();
+        return name;
+    }
+};

@@ -1,0 +1,65 @@
+// Runs the real main window in its own temporary working directory with
+// scripted prompts and a fixed clock.
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "db/card.h"
+#include "editor/tform1.h"
+#include "scripted_prompts.h"
+
+// Failure messages show texts, not UTF-16 code units.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+inline constexpr double kFixedNow = 45000.5;  // 15.03.2023 12:00:00
+
+// A complete, valid card as an operator would save it.
+SettingsEntry_v20 RealisticCard(std::uint32_t code, std::uint8_t macTail);
+
+// Types `text` key by key as a keyboard would (any characters, one event each).
+void TypeInto(QWidget* widget, const QString& text);
+
+class TForm1Test : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes the database file the window will load.
+    void WriteDatabase(const CardDatabase& db);
+    void StartWindow();
+    std::filesystem::path DatabasePath() const;
+    // What the database file holds now.
+    std::unique_ptr<CardDatabase> LoadedFile() const;
+
+    template <class T = QWidget>
+    T* W(const char* name) {
+        T* w = form->findChild<T*>(QString::fromUtf8(name));
+        if (!w) ADD_FAILURE() << "no control " << name;
+        return w;
+    }
+    QString Text(const char* name) { return W<QLineEdit>(name)->text(); }
+    void Set(const char* name, const QString& text) { W<QLineEdit>(name)->setText(text); }
+    int Item(const char* name) { return W<QComboBox>(name)->currentIndex(); }
+    // As the operator picks an item: the change handler runs.
+    void Pick(const char* name, int item);
+    // As the operator clicks the box: its click handler runs.
+    void Tick(const char* name, bool on) { W<QCheckBox>(name)->setChecked(on); }
+    bool Ticked(const char* name) { return W<QCheckBox>(name)->isChecked(); }
+    bool Enabled(const char* name) { return W(name)->isEnabled(); }
+    // Switched on by its own state, whatever the disabled page around it says.
+    bool SwitchedOn(const char* name) { return !W(name)->testAttribute(Qt::WA_ForceDisabled); }
+    void SelectRow(int row);
+    // Edit mode on for the selected slot.
+    void EnterEditMode() { form->BitBtn1Click(); }
+
+    QTemporaryDir dir;
+    QString previousDir;
+    ScriptedPrompts prompts;
+    std::unique_ptr<TForm1> form;
+};
