@@ -91,7 +91,11 @@ bool AnyLineStartsWith(SimProcess& sim, const std::string& prefix) {
 }
 
 // The lines printed after the first `line`.
-std::vector<std::string> LinesAfter(SimProcess& sim, const std::string& line) {
+// The simulator's lines after `line`, once `last` (when given) has been printed:
+// the run may end before the simulator has logged what it received last.
+std::vector<std::string> LinesAfter(SimProcess& sim, const std::string& line,
+                                    const std::string& last = {}) {
+    if (!last.empty()) sim.WaitFor(last, 1, std::chrono::seconds(10));
     const auto& lines = sim.Lines();
     auto it = std::find(lines.begin(), lines.end(), line);
     if (it == lines.end()) return {};
@@ -237,14 +241,14 @@ TEST(ReadingOverPty, BadChecksumIsAnsweredAtOnceAndOversizeAfterExactly4096Bytes
     {
         SimProcess sim(UOO9KT_SIM_PATH, {"--no-pacing", "--fault", "bad-checksum:2"});
         Read(sim);
-        EXPECT_EQ(LinesAfter(sim, "tx frame 2 32 bad-checksum"),
+        EXPECT_EQ(LinesAfter(sim, "tx frame 2 32 bad-checksum", "rx ERROR"),
                   std::vector<std::string>{"rx ERROR"});
     }
     {
         SimProcess sim(UOO9KT_SIM_PATH, {"--no-pacing", "--fault", "oversize"});
         Read(sim);
         // 128 frames of 32 bytes fill the 4096 bytes; the 129th overflows.
-        EXPECT_EQ(LinesAfter(sim, "tx frame 129 32"), std::vector<std::string>{"rx ERROR"});
+        EXPECT_EQ(LinesAfter(sim, "tx frame 129 32", "rx ERROR"), std::vector<std::string>{"rx ERROR"});
     }
 }
 
@@ -271,7 +275,7 @@ TEST(ReadingOverPty, EndFrameGluedToAByteIsAnEmptyFrameAndANextFollows) {
     const ReadOutcome outcome = Read(sim);
     ASSERT_TRUE(outcome.RunSucceeded) << outcome.FailReason;
     EXPECT_EQ(outcome.ReadGeneration, 2);
-    EXPECT_EQ(LinesAfter(sim, "tx end glued"),
+    EXPECT_EQ(LinesAfter(sim, "tx end glued", "rx OK"),
               (std::vector<std::string>{"rx NEXT", "tx end", "rx OK"}));
 }
 
