@@ -7,6 +7,9 @@ bash scripts/install-deps.sh
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DUOO9KT_BENCH=ON >/dev/null
 cmake --build build-bench -j2 --target all >/dev/null
 
+# The window's benchmarks draw offscreen.
+export QT_QPA_PLATFORM=offscreen
+
 # benchmark name prefix -> target
 declare -A targets=(
   [BM_LoadCardFile]="≤ 10 ms"
@@ -16,6 +19,10 @@ declare -A targets=(
   [BM_WriteCsvFile]="≤ 10 ms"
   [BM_ProgrammingRunGen2]="≤ 610 ms (2 × wire floor 240 ms + 13 × 10 ms)"
   [BM_ReadingRun]="(wire floor 240 ms + the 500 ms request pause)"
+  [BM_StartupToShown]="≤ 300 ms (process start to window shown, 9000 cards)"
+  [BM_ShowCard]="< 5 ms"
+  [BM_FindNextCardNoMatch]="≤ 5 ms (9000 cards, no match)"
+  [BM_SearchKeystroke]="no stall"
 )
 
 printf '%-44s %14s  %s\n' "operation" "median" "target"
