@@ -13,7 +13,9 @@ using CardSet = std::map<std::uint32_t, SettingsEntry_v20>;
 CardSet BuildSet(const CardTable& cards) {
     CardSet set;
     for (const SettingsEntry_v20& card : cards) {
-        if (IsSlotInUse(card)) set.insert_or_assign(card.KodUoo, card);
+        if (!IsSlotInUse(card)) continue;
+        const std::uint32_t code = card.KodUoo;  // the map takes a reference; the field is packed
+        set.insert_or_assign(code, card);
     }
     return set;
 }

@@ -110,15 +110,15 @@ TEST_F(CliTest, ImportAndMergeWriteTheBackupBesideTheDatabase) {
     ProcessResult merge = Cli({"merge", "other.9KT", "--db", "data/db.9KT"});
     ASSERT_EQ(merge.status, 0) << merge.err;
     auto merged = LoadDb("data/db.9KT");
-    EXPECT_EQ(merged->cards[0].KodUoo, 0u);
+    EXPECT_EQ(+merged->cards[0].KodUoo, 0u);
     EXPECT_EQ(CardText(merged->cards[1].Object), "newer");
     auto backup = LoadDb("data/DB_BACKUP.BAK");
-    EXPECT_DOUBLE_EQ(backup->cards[0].EditDate, 100);
+    EXPECT_DOUBLE_EQ(+backup->cards[0].EditDate, 100);
 
     ProcessResult import = Cli({"--db", "data/db.9KT", "import", "other.9KT"});
     ASSERT_EQ(import.status, 0) << import.err;
     auto imported = LoadDb("data/db.9KT");
-    EXPECT_EQ(imported->cards[0].KodUoo, 1u);
+    EXPECT_EQ(+imported->cards[0].KodUoo, 1u);
     EXPECT_FALSE(IsSlotInUse(imported->cards[2]));
     EXPECT_FALSE(fs::exists(kBackupFileName));
 }

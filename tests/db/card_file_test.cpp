@@ -87,8 +87,8 @@ TEST_F(CardFileTest, SizesThatFitNeitherLayoutChangeNothing) {
         std::vector<char> bytes(size, 1);
         WriteBytes("odd.9KT", bytes.data(), bytes.size());
         EXPECT_FALSE(LoadCardFile("odd.9KT", db_->cards.data(), kCardSlots, db_->templ)) << size;
-        EXPECT_EQ(db_->cards[0].KodUoo, 900000u) << size;
-        EXPECT_EQ(db_->templ.KodUoo, 424242u) << size;
+        EXPECT_EQ(+db_->cards[0].KodUoo, 900000u) << size;
+        EXPECT_EQ(+db_->templ.KodUoo, 424242u) << size;
     }
 }
 
@@ -99,7 +99,7 @@ TEST_F(CardFileTest, TemplateOnlyFilesLoadNoCards) {
     WriteBytes("cur.9KT", &t, kCardSize);
     ASSERT_TRUE(LoadCardFile("cur.9KT", db_->cards.data(), kCardSlots, db_->templ));
     EXPECT_EQ(db_->templ.RCControl, 33);
-    EXPECT_EQ(db_->cards[0].KodUoo, 900000u);
+    EXPECT_EQ(+db_->cards[0].KodUoo, 900000u);
 
     MarkAllSlots();
     std::vector<std::uint8_t> legacyTemplate(kLegacyTemplateSize, 0);
@@ -107,8 +107,8 @@ TEST_F(CardFileTest, TemplateOnlyFilesLoadNoCards) {
     WriteBytes("leg.9KT", legacyTemplate.data(), legacyTemplate.size());
     ASSERT_TRUE(LoadCardFile("leg.9KT", db_->cards.data(), kCardSlots, db_->templ));
     EXPECT_EQ(db_->templ.RCControl, 44);
-    EXPECT_EQ(db_->templ.KodUoo, 0u);
-    EXPECT_EQ(db_->cards[0].KodUoo, 900000u);
+    EXPECT_EQ(+db_->templ.KodUoo, 0u);
+    EXPECT_EQ(+db_->cards[0].KodUoo, 900000u);
 }
 
 TEST_F(CardFileTest, SizeFittingBothLayoutsIsReadAsLegacy) {
@@ -118,7 +118,7 @@ TEST_F(CardFileTest, SizeFittingBothLayoutsIsReadAsLegacy) {
     std::memcpy(bytes.data(), card.data(), card.size());
     WriteBytes("both.9KT", bytes.data(), bytes.size());
     ASSERT_TRUE(LoadCardFile("both.9KT", db_->cards.data(), kCardSlots, db_->templ));
-    EXPECT_EQ(db_->cards[0].KodUoo, 77u);
+    EXPECT_EQ(+db_->cards[0].KodUoo, 77u);
     EXPECT_EQ(db_->cards[0].Cord[0], 1);
     EXPECT_EQ(std::string(db_->cards[0].NCard), "N17");  // legacy offset 353, not 358
     std::uint32_t tail;
@@ -131,25 +131,25 @@ TEST_F(CardFileTest, LegacyCardIsConvertedFieldByField) {
     SettingsEntry_v20 c = ConvertLegacyCard(l.data(), 17);
     EXPECT_EQ(c.GateIP1[0], 192);
     EXPECT_EQ(GetPort(c.PortLoc), 6001);
-    EXPECT_EQ(c.KodUoo, 1234u);
+    EXPECT_EQ(+c.KodUoo, 1234u);
     const std::uint8_t cord[6] = {1, 4, 3, 0, 0, 0};
     EXPECT_EQ(std::memcmp(c.Cord, cord, 6), 0);
     EXPECT_EQ(c.Flags, 0x19);
     EXPECT_EQ(c.Relay[0], 3);
     EXPECT_EQ(c.Relay[1], 5);
     EXPECT_EQ(c.ZumProf, 0);
-    EXPECT_EQ(c.BalCritical, 50);
+    EXPECT_EQ(+c.BalCritical, 50);
     EXPECT_EQ(CardText(c.BalCodeSim1), "*100#");
     EXPECT_EQ(CardText(c.BalPhoneSim2), "89001234567");
-    EXPECT_EQ(c.TimeEth, 30);
-    EXPECT_EQ(c.TimeGsm, 40);
+    EXPECT_EQ(+c.TimeEth, 30);
+    EXPECT_EQ(+c.TimeGsm, 40);
     EXPECT_EQ(c.TimePass, 0);
     EXPECT_EQ(CardText(c.NCard), "N17");
     EXPECT_EQ(CardText(c.Object), "\xCE\xE1\xFA\xE5\xEA\xF2");
-    EXPECT_DOUBLE_EQ(c.EditDate, 45000.75);
-    EXPECT_DOUBLE_EQ(c.ProgDate, 45001.5);
-    EXPECT_EQ(c.ProgID, 0x1A2B);
-    EXPECT_EQ(c.PrevProgID, 0x1234);
+    EXPECT_DOUBLE_EQ(+c.EditDate, 45000.75);
+    EXPECT_DOUBLE_EQ(+c.ProgDate, 45001.5);
+    EXPECT_EQ(+c.ProgID, 0x1A2B);
+    EXPECT_EQ(+c.PrevProgID, 0x1234);
     EXPECT_EQ(c.UseSim, 3);
     EXPECT_EQ(CardText(c.SIM2_ID), "SIM2");
     EXPECT_EQ(c.Version, 1);
@@ -180,7 +180,7 @@ TEST_F(CardFileTest, MissingFileFallsBackToLegacyDatabase) {
     file.resize(kLegacyCardSize + kLegacyTemplateSize, 0);
     WriteBytes(kLegacyDatabaseFileName, file.data(), file.size());
     ASSERT_TRUE(LoadCardFile("nothing.9KT", db_->cards.data(), kCardSlots, db_->templ));
-    EXPECT_EQ(db_->cards[0].KodUoo, 555u);
+    EXPECT_EQ(+db_->cards[0].KodUoo, 555u);
     EXPECT_EQ(db_->cards[0].Cord[1], 1);  // bit 1 of A: loop 2 security
     EXPECT_FALSE(fs::exists("nothing.9KT"));
 }
@@ -190,7 +190,7 @@ TEST_F(CardFileTest, CurrentLayoutUnderLegacyNameLoadsWithoutConversion) {
     ASSERT_TRUE(SaveCardFile(kLegacyDatabaseFileName, db_->cards.data(), 10, db_->templ, report_));
     auto loaded = std::make_unique<CardDatabase>();
     ASSERT_TRUE(LoadCardFile(kDatabaseFileName, loaded->cards.data(), kCardSlots, loaded->templ));
-    EXPECT_EQ(loaded->cards[3].KodUoo, 31u);
+    EXPECT_EQ(+loaded->cards[3].KodUoo, 31u);
     EXPECT_EQ(std::memcmp(loaded->cards[3].ImageTail, "\0\0\0\0", 4), 0);
 }
 
@@ -202,7 +202,7 @@ TEST_F(CardFileTest, MoreCardsThanCapacityTakeTemplateFromTheEnd) {
     cards[n].RCControl = 99;
     WriteBytes("big.9KT", cards.data(), cards.size() * kCardSize);
     ASSERT_TRUE(LoadCardFile("big.9KT", db_->cards.data(), kCardSlots, db_->templ));
-    EXPECT_EQ(db_->cards[8999].KodUoo, 9000u);
+    EXPECT_EQ(+db_->cards[8999].KodUoo, 9000u);
     EXPECT_EQ(db_->templ.RCControl, 99);
 }
 
@@ -213,16 +213,16 @@ TEST_F(CardFileTest, ShortReadsReportFalse) {
     std::string data(reinterpret_cast<const char*>(cards.data()), kCardSize + 100);
     std::istringstream in(data);
     EXPECT_FALSE(LoadCardStream(in, 4 * kCardSize, db_->cards.data(), kCardSlots, db_->templ));
-    EXPECT_EQ(db_->cards[0].KodUoo, 8u);  // read before the cut
-    EXPECT_EQ(db_->cards[2].KodUoo, 900002u);
-    EXPECT_EQ(db_->templ.KodUoo, 424242u);
+    EXPECT_EQ(+db_->cards[0].KodUoo, 8u);  // read before the cut
+    EXPECT_EQ(+db_->cards[2].KodUoo, 900002u);
+    EXPECT_EQ(+db_->templ.KodUoo, 424242u);
 
     // A legacy stream cut in its template.
     std::string legacy(kLegacyCardSize + 100, '\0');
     std::istringstream in2(legacy);
     EXPECT_FALSE(LoadCardStream(in2, kLegacyCardSize + kLegacyTemplateSize, db_->cards.data(),
                                 kCardSlots, db_->templ));
-    EXPECT_EQ(db_->templ.KodUoo, 424242u);
+    EXPECT_EQ(+db_->templ.KodUoo, 424242u);
 }
 
 TEST_F(CardFileTest, ExistingFileThatCannotBeReadIsAnError) {
@@ -249,7 +249,7 @@ TEST_F(CardFileTest, UnwritableTargetKeepsPreviousFileAndReportsOnce) {
     int entries = 0;
     for (auto& e : fs::directory_iterator(".")) { (void)e; ++entries; }
     EXPECT_EQ(entries, 2);  // keep.9KT and dir.9KT
-    EXPECT_EQ(db_->cards[0].KodUoo, 2u);  // memory untouched
+    EXPECT_EQ(+db_->cards[0].KodUoo, 2u);  // memory untouched
 }
 
 TEST_F(CardFileTest, DiskFullMidWriteKeepsPreviousFile) {
@@ -290,7 +290,7 @@ TEST_F(CardFileTest, SaveKeepsPermissionsAndLinks) {
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     SettingsEntry_v20 one, templ;
     ASSERT_TRUE(LoadCardFile("real.9KT", &one, 1, templ));
-    EXPECT_EQ(one.KodUoo, 3u);
+    EXPECT_EQ(+one.KodUoo, 3u);
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ TEST(CardRecord, TemplateKeepsSettingsButNotIdentity) {
     c.EditDate = 45000;
 
     SettingsEntry_v20 t = MakeTemplateCard(c);
-    EXPECT_EQ(t.KodUoo, 0u);
+    EXPECT_EQ(+t.KodUoo, 0u);
     EXPECT_EQ(CardText(t.Pin1), "");
     EXPECT_EQ(CardText(t.Pin2), "");
     for (std::uint8_t b : t.Mac) EXPECT_EQ(b, 0);

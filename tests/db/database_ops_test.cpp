@@ -18,7 +18,7 @@ protected:
     }
     std::vector<std::uint32_t> Codes(const CardDatabase& db) {
         std::vector<std::uint32_t> codes;
-        for (const auto& c : db.cards) if (IsSlotInUse(c)) codes.push_back(c.KodUoo);
+        for (const auto& c : db.cards) if (IsSlotInUse(c)) codes.push_back(+c.KodUoo);
         return codes;
     }
 
@@ -61,7 +61,7 @@ TEST_F(DatabaseOpsTest, FailedImportChangesNothingButTheBackup) {
     ASSERT_TRUE(fs::exists(kBackupFileName));
     auto backup = std::make_unique<CardDatabase>();
     ASSERT_TRUE(LoadCardFile(kBackupFileName, backup->cards.data(), kCardSlots, backup->templ));
-    EXPECT_EQ(backup->cards[7].KodUoo, 70u);
+    EXPECT_EQ(+backup->cards[7].KodUoo, 70u);
 
     // A name that does not exist and no legacy file: the same.
     EXPECT_FALSE(ImportDatabase("nothing.9KT", *db_, kBackupFileName, report_));
@@ -73,7 +73,7 @@ TEST_F(DatabaseOpsTest, ImportingTheBackupItselfReloadsTheCurrentDatabase) {
     other_->cards[1] = MakeCard(22);
     Save(kBackupFileName, *other_);  // an older backup
     ASSERT_TRUE(ImportDatabase(kBackupFileName, *db_, kBackupFileName, report_));
-    EXPECT_EQ(db_->cards[1].KodUoo, 11u);
+    EXPECT_EQ(+db_->cards[1].KodUoo, 11u);
 }
 
 TEST_F(DatabaseOpsTest, MergeKeepsTheLaterCardPerCode) {
@@ -90,7 +90,7 @@ TEST_F(DatabaseOpsTest, MergeKeepsTheLaterCardPerCode) {
         ASSERT_EQ(r.outcome, MergeOutcome::Merged);
         EXPECT_EQ(r.cardCount, 1);
         EXPECT_EQ(CardText(db_->cards[0].Object), k.incomingWins ? "incoming" : "current");
-        EXPECT_EQ(db_->cards[0].ProgID, k.incomingWins ? 0xBEEF : 0);
+        EXPECT_EQ(+db_->cards[0].ProgID, k.incomingWins ? 0xBEEF : 0);
     }
 }
 

@@ -4,6 +4,9 @@
 
 #include "db/card.h"
 
+// Tests compare the card's wider numbers through a copy (+card.KodUoo): gtest takes
+// references, and a reference to a packed field may be misaligned.
+
 // A card in use with the fields tests look at most.
 inline SettingsEntry_v20 MakeCard(std::uint32_t code, double editDate = 45000.5,
                                   const std::string& object = "") {
