@@ -74,6 +74,7 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
     settings_->setGeometry(kSettingsArea);
     settings_->raise();
     Ui::DeviceSettingsForm& d = settings_->ui();
+    RememberTypingLimits(this);
 
     d.VersionCombo->setItemText(0, QStringLiteral("меньше 43.33"));
     d.VersionCombo->setItemText(1, QStringLiteral("43.33 и выше"));

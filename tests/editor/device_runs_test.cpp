@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "device/device_texts.h"
 #include "device/serial_cable_driver.h"
 #include "editor/card_list_model.h"
+#include "editor/tform2.h"
 #include "fake_cable_driver.h"
 #include "sim_process.h"
 #include "tform1_fixture.h"
@@ -350,6 +352,32 @@ TEST_F(DeviceRunTest, ReadingShowsTheBlockOfEitherGenerationAndChangesNoCard) {
         shownGenerations.clear();
     }
     EXPECT_EQ(FileBytes(DatabasePath()), before);
+}
+
+TEST_F(TForm1Test, ASuccessfulReadOpensTheFilledReadBackWindowModally) {
+    StartWindow();
+    SimProcess sim(UOO9KT_SIM_PATH, {"--no-pacing"});
+    const std::string path = sim.Path();
+    form->setDriverFactory([path] { return std::make_unique<SerialCableDriver>(path); });
+    QString shownCode;
+    bool closedByButton = false;
+    std::function<void()> closeWhenOpen = [&] {
+        auto* window = qobject_cast<TForm2*>(QApplication::activeModalWidget());
+        if (window == nullptr) {
+            QTimer::singleShot(20, closeWhenOpen);
+            return;
+        }
+        shownCode = window->findChild<QLineEdit*>("CodeUoo")->text();
+        window->findChild<QPushButton*>("Button1")->click();
+        closedByButton = true;
+    };
+    QTimer::singleShot(20, closeWhenOpen);
+    W<QPushButton>("SpeedButton1")->click();
+    ASSERT_TRUE(WaitUntil([&] { return !form->readRunning() && form->readThread() == nullptr; }));
+    EXPECT_TRUE(closedByButton);
+    // The device code of the simulator's stock image.
+    EXPECT_EQ(shownCode, "1");
+    EXPECT_TRUE(prompts.messages.empty());
 }
 
 TEST_F(DeviceRunTest, ClosingDuringARunStopsItWithoutHangOrMessage) {
