@@ -23,8 +23,9 @@ namespace {
 
 constexpr int kClientWidth = 1022;
 constexpr int kClientHeight = 460;
-// The settings area of the main window, shifted to this window's top.
-constexpr QRect kSettingsArea(4, 4, 1016, 419);
+// The settings area of the main window, below this window's group title.
+constexpr QRect kGroupArea(4, 4, 1016, 452);
+constexpr QRect kSettingsArea(4, 20, 1016, 419);
 
 template <std::size_t N>
 QString Text(const char (&field)[N]) {
@@ -56,13 +57,16 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QString::fromUtf8(kReadBackCaption));
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(kClientWidth, kClientHeight);
+    QFont small = font();
+    small.setPointSize(8);
+    setFont(small);
 
     GroupBox1 = new QGroupBox(QStringLiteral("Считанные настройки"), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    GroupBox1->setGeometry(kSettingsArea);
+    GroupBox1->setGeometry(kGroupArea);
     auto* extra = new QGroupBox(QStringLiteral("Дополнительная информация"), GroupBox1);
     extra->setObjectName(QStringLiteral("GroupBox2"));
-    extra->setGeometry(644, 264, 366, 44);
+    extra->setGeometry(644, 280, 366, 44);
     auto* idLabel = new QLabel(QStringLiteral("Результат программирования (ID)"), extra);
     idLabel->setObjectName(QStringLiteral("lblProgID1"));
     idLabel->setGeometry(8, 18, 200, 21);
@@ -96,7 +100,8 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
 
     Button1 = new QPushButton(QStringLiteral("Закрыть"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(kClientWidth - 4 - 100, kClientHeight - 4 - 28, 100, 28);
+    // In the free corner under the programming result.
+    Button1->setGeometry(kClientWidth - 14 - 100, kClientHeight - 14 - 28, 100, 28);
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
 
     if (QScreen* screen = QGuiApplication::primaryScreen())
