@@ -112,11 +112,11 @@ TEST_F(DbMenuTest, ImportReadsALegacyFile) {
     prompts.answers = {true};
     form->importActionClick();
     EXPECT_TRUE(prompts.messages.empty());
-    EXPECT_EQ(form->database().cards[1].KodUoo, 601u);
+    EXPECT_EQ(std::uint32_t{form->database().cards[1].KodUoo}, 601u);
     EXPECT_FALSE(IsSlotInUse(form->database().cards[2]));
     EXPECT_EQ(Cell(2, 1), "601");
     EXPECT_EQ(Cell(2, 2), "L");
-    EXPECT_EQ(LoadedFile()->cards[0].KodUoo, 600u);
+    EXPECT_EQ(std::uint32_t{LoadedFile()->cards[0].KodUoo}, 600u);
 }
 
 TEST_F(DbMenuTest, FailedImportChangesNothingButTheBackup) {
@@ -159,7 +159,7 @@ TEST_F(DbMenuTest, MergeKeepsTheLaterCardsSortedAndTheSelectedSlot) {
     const CardDatabase& db = form->database();
     EXPECT_EQ(std::memcmp(&db.cards[0], &other->cards[0], sizeof(SettingsEntry_v20)), 0);
     EXPECT_EQ(std::memcmp(&db.cards[1], &current->cards[0], sizeof(SettingsEntry_v20)), 0);
-    EXPECT_EQ(db.cards[2].KodUoo, 32000u);
+    EXPECT_EQ(std::uint32_t{db.cards[2].KodUoo}, 32000u);
     EXPECT_FALSE(IsSlotInUse(db.cards[3]));
     EXPECT_EQ(std::memcmp(&db.templ, &current->templ, sizeof db.templ), 0);
     EXPECT_TRUE(SameCards(*LoadedFile(), db));

@@ -130,19 +130,19 @@ TEST_F(DeviceRunTest, ProgrammingStampsTheCardReportsAndThenSaves) {
     const SettingsEntry_v20 card = form->database().cards[0];
     const QString id = Hex4(card.ProgID);
     EXPECT_EQ(sim->Count("image 358 ok " + id.toStdString()), 1);
-    EXPECT_EQ(card.PrevProgID, 0x1111);
-    EXPECT_EQ(card.ProgDate, kFixedNow);
-    EXPECT_EQ(card.EditDate, 44000.25);
+    EXPECT_EQ(std::uint16_t{card.PrevProgID}, 0x1111);
+    EXPECT_EQ(double{card.ProgDate}, kFixedNow);
+    EXPECT_EQ(double{card.EditDate}, 44000.25);
     EXPECT_EQ(Text("ProgID1"), id);
     EXPECT_EQ(Text("ProgID2"), "1111");
     EXPECT_EQ(form->cardList().data(form->cardList().index(0, 5), Qt::DisplayRole).toString().isEmpty(), false);
-    EXPECT_EQ(LoadedFile()->cards[0].ProgID, card.ProgID);
+    EXPECT_EQ(std::uint16_t{LoadedFile()->cards[0].ProgID}, std::uint16_t{card.ProgID});
     ExpectIdleWindow();
 
     // A second run gives (almost always) another ID.
     Click("ProgBtn");
     ASSERT_TRUE(WaitUntil([&] { return ProgIdle(); }));
-    EXPECT_EQ(form->database().cards[0].PrevProgID, card.ProgID);
+    EXPECT_EQ(std::uint16_t{form->database().cards[0].PrevProgID}, std::uint16_t{card.ProgID});
     EXPECT_EQ(sim->Count("image 358 ok " + Hex4(form->database().cards[0].ProgID).toStdString()), 1);
 }
 
