@@ -50,10 +50,12 @@ QString Hex4(unsigned value) { return QStringLiteral("%1").arg(value, 4, 16, QLa
 struct HeldCable : FakeCableDriver {
     explicit HeldCable(std::atomic<bool>& release) : release_(release) {}
     int Close(std::uint32_t handle) override {
+        closing.store(true);
         while (!release_.load()) std::this_thread::sleep_for(5ms);
         return FakeCableDriver::Close(handle);
     }
     std::atomic<bool>& release_;
+    inline static std::atomic<bool> closing{false};
 };
 
 constexpr const char* kRunLocked[] = {"SpeedButton1", "BitBtn1", "SetsGrid", "SearchEdit", "SpeedButton3",
@@ -313,6 +315,35 @@ TEST_F(DeviceRunTest, NewRunWaitsUntilTheStoppedWorkerHasEnded) {
     Click("ProgBtn");
     ASSERT_TRUE(WaitUntil([&] { return ProgIdle(); }));
     EXPECT_EQ(prompts.messages.size(), 2u);
+}
+
+TEST_F(DeviceRunTest, ClosingAsTheWorkerEndsSkipsItsStepButRecordsAProgrammedDevice) {
+    std::atomic<bool> release{false};
+    HeldCable::closing = false;
+    form->setDriverFactory([&] {
+        auto cable = std::make_unique<HeldCable>(release);
+        // A device taking the whole image: twelve frames, the end frame, then "OK".
+        cable->replies = {"READYNEXT"};
+        for (int i = 0; i < 12; ++i) cable->replies.push_back("NEXT");
+        cable->replies.push_back("OK");
+        return cable;
+    });
+    SelectRow(1);
+    Click("ProgBtn");
+    ASSERT_TRUE(WaitUntil([] { return HeldCable::closing.load(); }));
+    // The worker is past its exchange and not yet at its hand-over.
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(300ms);
+        release = true;
+    });
+    form->close();
+    releaser.join();
+    EXPECT_EQ(form->progThread(), nullptr);
+    EXPECT_TRUE(prompts.messages.empty());
+    const SettingsEntry_v20 card = LoadedFile()->cards[0];
+    EXPECT_EQ(std::uint16_t{card.PrevProgID}, 0x1111);
+    EXPECT_EQ(double{card.ProgDate}, kFixedNow);
+    EXPECT_EQ(std::memcmp(&card, &form->database().cards[0], sizeof card), 0);
 }
 
 // A device image of `generation` as a file for the simulator to send.
