@@ -43,11 +43,17 @@ int FTDI_Controller::Open(const std::uint8_t* data, int length) {
 
 int FTDI_Controller::Start() {
     if (Handle == 0) return kExchangeCableError;
+    // A Stop that came before the exchange began still ends it: the request is
+    // read after Running is set, and Stop sets the request before clearing it.
     Running.store(true);
+    if (StopRequested.load()) Running.store(false);
     return RunExchange();
 }
 
-void FTDI_Controller::Stop() { Running.store(false); }
+void FTDI_Controller::Stop() {
+    StopRequested.store(true);
+    Running.store(false);
+}
 
 int FTDI_Controller::PollRead(std::uint32_t handle, std::uint8_t* buffer, int capacity,
                               int& count) {

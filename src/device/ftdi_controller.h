@@ -38,8 +38,8 @@ public:
     // Runs the exchange on the calling thread until it ends; 1 at once when
     // the cable is not open.
     int Start();
-    // May be called from any thread; the exchange ends with 2 at its next
-    // loop test and writes nothing more.
+    // May be called from any thread, also before Start; the exchange ends with
+    // 2 at its next loop test and writes nothing more.
     void Stop();
 
     // One non-blocking poll: zero-fills `capacity` bytes of `buffer` and reads
@@ -52,6 +52,7 @@ public:
     CableInfo DeviceList[kCableInfoSlots];
     std::uint32_t Handle = 0;
     std::atomic<bool> Running{false};
+    std::atomic<bool> StopRequested{false};
     std::uint8_t TxBuffer[kLinkBufferSize];
     std::uint8_t RxBuffer[kLinkBufferSize];
     std::uint8_t Staged[kLinkBufferSize];

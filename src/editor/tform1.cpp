@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "db/card_file.h"
+#include "device/serial_cable_driver.h"
 #include "editor/card_list_model.h"
 #include "editor/cp1251_validator.h"
 #include "editor/device_settings_form.h"
@@ -45,7 +46,8 @@ TForm1::TForm1(Prompts& prompts, Clock now, QWidget* parent)
       now_(std::move(now)),
       ui_(std::make_unique<Ui::TForm1>()),
       c_(std::make_unique<Controls>()),
-      db_(std::make_unique<CardDatabase>()) {
+      db_(std::make_unique<CardDatabase>()),
+      driverFactory_([] { return std::make_unique<SerialCableDriver>(); }) {
     ui_->setupUi(this);
     settings_ = ui_->settings;
     settings_->raise();
@@ -109,6 +111,8 @@ TForm1::TForm1(Prompts& prompts, Clock now, QWidget* parent)
 
     ConnectHandlers();
     CreateMenuAndTimer();
+    ConnectDeviceRuns();
+    ConnectDatabaseMenu();
 
     db_->templ = EmptyCard();
     selectedSlot_ = -1;
@@ -122,7 +126,8 @@ TForm1::TForm1(Prompts& prompts, Clock now, QWidget* parent)
     for (int page = 0; page < d.PageControl2->count(); ++page) d.PageControl2->widget(page)->setEnabled(false);
 }
 
-TForm1::~TForm1() = default;
+// A window destroyed without being closed still ends its runs first.
+TForm1::~TForm1() { EndRuns(); }
 
 Ui::DeviceSettingsForm& TForm1::dev() { return settings_->ui(); }
 
@@ -157,7 +162,7 @@ void TForm1::ConnectHandlers() {
 // The database menu and the progress timer; the database and device runs
 // attach their handlers.
 void TForm1::CreateMenuAndTimer() {
-    auto* popup = new QMenu(this);
+    auto* popup = dbActionsPopup = new QMenu(this);
     popup->setObjectName(QStringLiteral("dbActionsPopup"));
     auto addItem = [popup](const char* name, const char* caption) {
         QAction* action = popup->addAction(QString::fromUtf8(caption));
@@ -169,9 +174,9 @@ void TForm1::CreateMenuAndTimer() {
     addItem("importAction", "Импорт...");
     addItem("mergeAction", "Слияние...");
 
-    auto* timer = new QTimer(this);
-    timer->setObjectName(QStringLiteral("Timer1"));
-    timer->setInterval(100);
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(100);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -255,9 +260,10 @@ void TForm1::SetsGridClick() {
     }
 }
 
-void TForm1::SaveDatabase() {
-    SaveCardFile(dbPath_, db_->cards.data(), kCardSlots, db_->templ,
-                 [this](const std::string& caption, const std::string& text) {
-                     prompts_.message(QString::fromStdString(caption), QString::fromStdString(text));
-                 });
+ErrorReport TForm1::MessageReport() {
+    return [this](const std::string& caption, const std::string& text) {
+        prompts_.message(QString::fromStdString(caption), QString::fromStdString(text));
+    };
 }
+
+void TForm1::SaveDatabase() { SaveCardFile(dbPath_, db_->cards.data(), kCardSlots, db_->templ, MessageReport()); }

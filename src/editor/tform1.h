@@ -9,11 +9,17 @@
 #include <functional>
 #include <string>
 #include <memory>
+#include <random>
 
 #include "db/card.h"
+#include "db/card_file.h"
 #include "db/day_count.h"
+#include "device/device_threads.h"
 
 class CardListModel;
+class QEventLoop;
+class QMenu;
+class QTimer;
 class DeviceSettingsForm;
 class Prompts;
 
@@ -32,6 +38,9 @@ class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
     using Clock = std::function<double()>;
+    // Shows a settings block read from a device; the default fills the
+    // read-back window and shows it modally.
+    using ReadBackViewer = std::function<void(const std::uint8_t* block, int generation)>;
 
     // Loads the database file of the current directory; throws CardFileError
     // when it exists but cannot be opened.
@@ -46,6 +55,13 @@ public:
     int searchRow() const { return SearchRow; }
     CardListModel& cardList() { return *model_; }
     DeviceSettingsForm& deviceSettings() { return *settings_; }
+    // Every run makes its cable driver with this; the default finds the one FTDI cable.
+    void setDriverFactory(CableDriverFactory factory) { driverFactory_ = std::move(factory); }
+    void setReadBackViewer(ReadBackViewer viewer) { readBackViewer_ = std::move(viewer); }
+    bool progRunning() const { return ProgRunning; }
+    bool readRunning() const { return ReadRunning; }
+    const TProgThread* progThread() const { return ProgThread; }
+    const TReadThread* readThread() const { return ReadThread; }
 
     // Card list.
     void FillCardList();
@@ -82,6 +98,19 @@ public:
     void SearchEditKeyDown(int key);
     void SpeedButton3Click();
     void FindNextCard();
+    // Programming and reading runs.
+    void ProgBtnClick();
+    void SetProgramming(bool on);
+    void Timer1Timer();
+    void ProgDone(const ProgOutcome& outcome);
+    void SpeedButton1Click();
+    void ReadDone(const ReadOutcome& outcome);
+    // Database menu.
+    void dbActionsBtnClick();
+    void exportActionClick();
+    void N1Click();
+    void importActionClick();
+    void mergeActionClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -94,6 +123,13 @@ private:
     void CreateMenuAndTimer();
     void ReportDamagedDatabase();
     void SaveDatabase();
+    ErrorReport MessageReport();
+    void ConnectDeviceRuns();
+    void ConnectDatabaseMenu();
+    void StampProgrammedCard(const ProgOutcome& outcome);
+    void OnRunThreadFinished(DeviceRunThread* thread);
+    void ShowReadBackWindow(const std::uint8_t* block, int generation);
+    void EndRuns();
     void SelectRow(int row);
     QString ValidationMessage();
     int FindInCells(int first, int last, const QString& lowered) const;
@@ -111,4 +147,18 @@ private:
     bool EditMode = false;
     bool CardSaved = false;
     int SearchRow = 1;
+
+    QTimer* Timer1 = nullptr;
+    QMenu* dbActionsPopup = nullptr;
+    CableDriverFactory driverFactory_;
+    ReadBackViewer readBackViewer_;
+    std::mt19937 random_;
+    bool ProgRunning = false;
+    bool ReadRunning = false;
+    // Set when the window closes: completion steps then change nothing on screen.
+    bool closing_ = false;
+    int progSlot_ = -1;
+    TProgThread* ProgThread = nullptr;
+    TReadThread* ReadThread = nullptr;
+    QEventLoop* endRunsLoop_ = nullptr;
 };

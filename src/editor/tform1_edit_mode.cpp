@@ -56,5 +56,6 @@ void TForm1::BitBtn3Click() {
 void TForm1::ExitBtnClick() { close(); }
 
 void TForm1::FormClose() {
+    EndRuns();
     if (CardSaved) SaveDatabase();
 }

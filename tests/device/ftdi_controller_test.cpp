@@ -114,6 +114,20 @@ TEST(FtdiLink, StartBeforeOpenRunsNothingAndTheDestructorClosesAnOpenCable) {
     EXPECT_EQ(driver.closes, 1);
 }
 
+TEST(FtdiLink, AStopBeforeStartEndsTheExchangeWithoutSendingAnything) {
+    for (bool read : {false, true}) {
+        FakeCableDriver driver;
+        FTDI_ReadCtrl reader(driver);
+        FTDI_Controller writer(driver);
+        FTDI_Controller& link = read ? static_cast<FTDI_Controller&>(reader) : writer;
+        const std::uint8_t image[4] = {1, 2, 3, 4};
+        ASSERT_EQ(link.Open(image, 4), kOpenDone);
+        link.Stop();
+        EXPECT_EQ(link.Start(), kExchangeStopped) << read;
+        EXPECT_TRUE(driver.written.empty()) << read;
+    }
+}
+
 TEST(FtdiLink, PollReadTakesOnlyFewerThanCapacityQueuedBytes) {
     FakeCableDriver driver;
     FTDI_Controller link(driver);

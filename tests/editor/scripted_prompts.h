@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <deque>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -15,7 +16,10 @@ public:
         QString text;
     };
 
-    void message(const QString& caption, const QString& text) override { messages.push_back({caption, text}); }
+    void message(const QString& caption, const QString& text) override {
+        messages.push_back({caption, text});
+        if (onMessage) onMessage(messages.back());
+    }
     bool ask(const QString& caption, const QString& text) override {
         questions.push_back({caption, text});
         if (answers.empty()) throw std::logic_error("unexpected question: " + text.toStdString());
@@ -24,13 +28,19 @@ public:
         return answer;
     }
     QString openFileName(const QString& title) override { return fileName(title); }
-    QString saveFileName(const QString& title, const QString&) override { return fileName(title); }
+    QString saveFileName(const QString& title, const QString& proposed) override {
+        proposedNames.push_back(proposed);
+        return fileName(title);
+    }
 
     std::deque<bool> answers;
     std::deque<QString> fileNames;
     std::vector<Shown> messages;
     std::vector<Shown> questions;
     std::vector<QString> dialogs;
+    std::vector<QString> proposedNames;
+    // Runs while a message is "open", as the operator reads it.
+    std::function<void(const Shown&)> onMessage;
 
 private:
     QString fileName(const QString& title) {
