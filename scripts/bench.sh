@@ -28,12 +28,15 @@ declare -A targets=(
 printf '%-44s %14s  %s\n' "operation" "median" "target"
 for bin in build-bench/bench/bench_*; do
   [ -x "$bin" ] || continue
-  "$bin" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
-         --benchmark_format=csv 2>/dev/null |
-    awk -F, 'NR > 1 && $1 ~ /_median"?$/ { gsub(/"/, "", $1); sub(/_median$/, "", $1);
-             printf "%s %.3f %s\n", $1, $3, $5 }' |
-    while read -r name time unit; do
-      base=${name%%/*}
-      printf '%-44s %11s %s  %s\n' "$name" "$time" "$unit" "${targets[$base]:-}"
-    done
+  # One benchmark at a time: the CSV form wants the same counters in every row.
+  for test in $("$bin" --benchmark_list_tests 2>/dev/null); do
+    "$bin" --benchmark_filter="^${test}\$" --benchmark_repetitions=5 \
+           --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
+      awk -F, 'NR > 1 && $1 ~ /_median"?$/ { gsub(/"/, "", $1); sub(/_median$/, "", $1);
+               printf "%s %.3f %s\n", $1, $3, $5 }' |
+      while read -r name time unit; do
+        base=${name%%/*}
+        printf '%-44s %11s %s  %s\n' "$name" "$time" "$unit" "${targets[$base]:-}"
+      done
+  done
 done
