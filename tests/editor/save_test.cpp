@@ -153,7 +153,10 @@ SettingsEntry_v20 RandomValidCard(std::mt19937& rng) {
     RandomText(c.Pin2, rng);
     for (auto* gsm : {c.Ip1Gsm, c.Ip2Gsm}) {
         std::string text;
-        for (int i = 0; i < 4; ++i) text += (i ? "." : "") + std::to_string(below(1000));
+        for (int i = 0; i < 4; ++i) {
+            if (i) text += '.';
+            text += std::to_string(below(1000));
+        }
         std::memcpy(gsm, text.c_str(), text.size() + 1);
     }
     RandomText(c.Port1Gsm, rng);
