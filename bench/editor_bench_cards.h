@@ -8,16 +8,24 @@
 #include "db/card.h"
 #include "db/card_file.h"
 
+// Appends rather than "text" + string, which g++ 12 misreads as an overlapping copy.
+inline std::string Numbered(const char* prefix, int n, const char* suffix = "") {
+    std::string text = prefix;
+    text += std::to_string(n);
+    text += suffix;
+    return text;
+}
+
 inline std::unique_ptr<CardDatabase> FullDatabase() {
     auto owned = std::make_unique<CardDatabase>();  // 7 MB: not on the stack
     CardDatabase& db = *owned;
     for (int slot = 0; slot < kCardSlots; ++slot) {
         SettingsEntry_v20& c = db.cards[slot];
         c.KodUoo = static_cast<std::uint32_t>(slot < 800 ? slot : 288000 + slot);
-        SetCardText(c.NCard, "N" + std::to_string(slot));
-        SetCardText(c.Object, "\xCC\xE0\xE3\xE0\xE7\xE8\xED \xB9" + std::to_string(slot) + " \xF3\xEB. \xCB\xE5\xED\xE8\xED\xE0");
-        SetCardText(c.SIM1_ID, "8970101" + std::to_string(100000 + slot));
-        SetCardText(c.Number1, "8916" + std::to_string(1000000 + slot));
+        SetCardText(c.NCard, Numbered("N", slot));
+        SetCardText(c.Object, Numbered("\xCC\xE0\xE3\xE0\xE7\xE8\xED \xB9", slot, " \xF3\xEB. \xCB\xE5\xED\xE8\xED\xE0"));
+        SetCardText(c.SIM1_ID, Numbered("8970101", 100000 + slot));
+        SetCardText(c.Number1, Numbered("8916", 1000000 + slot));
         c.Mac[4] = static_cast<std::uint8_t>(slot >> 8);
         c.Mac[5] = static_cast<std::uint8_t>(slot);
         SetPort(c.PortLoc, 6001);

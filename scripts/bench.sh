@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DUOO9KT_BENCH=ON >/dev/null
-cmake --build build-bench -j2 --target all >/dev/null
+cmake --build build-bench -j2 --target all >build-bench/build.log 2>&1 ||
+  { tail -40 build-bench/build.log; exit 1; }
 
 # The window's benchmarks draw offscreen.
 export QT_QPA_PLATFORM=offscreen
