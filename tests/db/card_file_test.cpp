@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstring>
 #include <memory>
 #include <sstream>
 
+#include "../support/file_size_limit.h"
 #include "../support/temp_dir.h"
 #include "db/card_file.h"
 #include "test_cards.h"
@@ -257,19 +256,12 @@ TEST_F(CardFileTest, DiskFullMidWriteKeepsPreviousFile) {
     ASSERT_TRUE(SaveCardFile(kDatabaseFileName, db_->cards.data(), kCardSlots, db_->templ, report_));
     auto before = ReadBytes(kDatabaseFileName);
 
-    // A file-size limit makes the write fail part-way, as a full disk does.
-    struct sigaction ignore {}, old {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &old);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 100000;
-    setrlimit(RLIMIT_FSIZE, &small);
     db_->cards[0] = MakeCard(2);
-    bool ok = SaveCardFile(kDatabaseFileName, db_->cards.data(), kCardSlots, db_->templ, report_);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    sigaction(SIGXFSZ, &old, nullptr);
+    bool ok;
+    {
+        FileSizeLimit full(100000);
+        ok = SaveCardFile(kDatabaseFileName, db_->cards.data(), kCardSlots, db_->templ, report_);
+    }
 
     EXPECT_FALSE(ok);
     EXPECT_EQ(reports_.size(), 1u);

@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <memory>
 
+#include "../support/file_size_limit.h"
 #include "../support/temp_dir.h"
 #include "db/csv_file.h"
 #include "test_cards.h"
@@ -55,17 +54,11 @@ TEST_F(CsvFileTest, UncreatableFileReportsOnce) {
 
 TEST_F(CsvFileTest, DiskFullPartWayReportsOnce) {
     for (int i = 0; i < kCardSlots; ++i) db_->cards[i] = MakeCard(i, 45000, std::string(90, 'x'));
-    struct sigaction ignore {}, old {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &old);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 10000;
-    setrlimit(RLIMIT_FSIZE, &small);
-    bool ok = WriteCsvFile("out.csv", db_->cards.data(), kCardSlots, report_);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    sigaction(SIGXFSZ, &old, nullptr);
+    bool ok;
+    {
+        FileSizeLimit full(10000);
+        ok = WriteCsvFile("out.csv", db_->cards.data(), kCardSlots, report_);
+    }
     EXPECT_FALSE(ok);
     EXPECT_EQ(reports_, 1);
 }
