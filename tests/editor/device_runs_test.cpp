@@ -156,6 +156,8 @@ struct FailureCase {
     const char* readReason;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 class RunFailureTest : public DeviceRunTest, public testing::WithParamInterface<FailureCase> {};
 
 TEST_P(RunFailureTest, EachReasonReachesItsMessageAndNothingChanges) {
