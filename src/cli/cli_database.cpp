@@ -28,6 +28,20 @@ fs::path CliDatabase::BackupPath() const {
     return path.parent_path() / kBackupFileName;
 }
 
+CliDatabase OpenCliDatabase(const CliArgs& args) {
+    CliDatabase db;
+    db.path = args.Value("--db").value_or(kDatabaseFileName);
+    db.Load();
+    return db;
+}
+
+SettingsEntry_v20& CardWithCode(CardDatabase& db, std::uint32_t code) {
+    for (SettingsEntry_v20& card : db.cards) {
+        if (IsSlotInUse(card) && card.KodUoo == code) return card;
+    }
+    throw CommandFailure{"Карточка с кодом УО " + std::to_string(code) + " не найдена"};
+}
+
 ErrorReport StderrReport() {
     return [](const std::string&, const std::string& text) { std::cerr << text << '\n'; };
 }

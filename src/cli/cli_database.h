@@ -25,6 +25,15 @@ struct CliDatabase {
     std::filesystem::path BackupPath() const;
 };
 
+struct CliArgs;
+
+// The database named by --db, or the default one, loaded.
+CliDatabase OpenCliDatabase(const CliArgs& args);
+
+// The card in use with this code (the lowest slot when codes repeat); a
+// CommandFailure when there is none.
+SettingsEntry_v20& CardWithCode(CardDatabase& db, std::uint32_t code);
+
 // Prints a file operation's own failure message on standard error.
 ErrorReport StderrReport();
 

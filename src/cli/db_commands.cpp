@@ -9,20 +9,9 @@
 #include "locale/cp1251_text.h"
 #include "locale/date_text.h"
 
-namespace {
-
-CliDatabase OpenDatabase(const CliArgs& args) {
-    CliDatabase db;
-    db.path = args.Value("--db").value_or(kDatabaseFileName);
-    db.Load();
-    return db;
-}
-
-}  // namespace
-
 int RunList(const CliArgs& args) {
     ExpectArgs(args, 0, {});
-    CliDatabase db = OpenDatabase(args);
+    CliDatabase db = OpenCliDatabase(args);
     std::string out;
     for (int slot = 0; slot < kCardSlots; ++slot) {
         const SettingsEntry_v20& c = db.db->cards[slot];
@@ -40,19 +29,16 @@ int RunList(const CliArgs& args) {
 int RunShow(const CliArgs& args) {
     ExpectArgs(args, 1, {"--json"});
     std::uint32_t code = ParseCode(args.positional[0]);
-    CliDatabase db = OpenDatabase(args);
-    for (const SettingsEntry_v20& c : db.db->cards) {
-        if (!IsSlotInUse(c) || c.KodUoo != code) continue;
-        if (args.Flag("--json")) std::cout << CardToJson(c, CardScope::WholeCard) << '\n';
-        else std::cout << CardToText(c, CardScope::WholeCard);
-        return 0;
-    }
-    throw CommandFailure{"Карточка с кодом УО " + std::to_string(code) + " не найдена"};
+    CliDatabase db = OpenCliDatabase(args);
+    const SettingsEntry_v20& c = CardWithCode(*db.db, code);
+    if (args.Flag("--json")) std::cout << CardToJson(c, CardScope::WholeCard) << '\n';
+    else std::cout << CardToText(c, CardScope::WholeCard);
+    return 0;
 }
 
 int RunCsv(const CliArgs& args) {
     ExpectArgs(args, 1, {});
-    CliDatabase db = OpenDatabase(args);
+    CliDatabase db = OpenCliDatabase(args);
     if (!WriteCsvFile(args.positional[0], db.db->cards.data(), kCardSlots, StderrReport())) {
         throw CommandFailure{};
     }
@@ -61,14 +47,14 @@ int RunCsv(const CliArgs& args) {
 
 int RunExport(const CliArgs& args) {
     ExpectArgs(args, 1, {});
-    CliDatabase db = OpenDatabase(args);
+    CliDatabase db = OpenCliDatabase(args);
     if (!ExportDatabase(args.positional[0], *db.db, StderrReport())) throw CommandFailure{};
     return 0;
 }
 
 int RunImport(const CliArgs& args) {
     ExpectArgs(args, 1, {});
-    CliDatabase db = OpenDatabase(args);
+    CliDatabase db = OpenCliDatabase(args);
     try {
         if (!ImportDatabase(args.positional[0], *db.db, db.BackupPath(), StderrReport())) {
             throw CommandFailure{kLoadErrorText};
@@ -82,7 +68,7 @@ int RunImport(const CliArgs& args) {
 
 int RunMerge(const CliArgs& args) {
     ExpectArgs(args, 1, {});
-    CliDatabase db = OpenDatabase(args);
+    CliDatabase db = OpenCliDatabase(args);
     MergeResult result;
     try {
         result = MergeDatabase(args.positional[0], *db.db, db.BackupPath(), StderrReport());

@@ -33,13 +33,6 @@ private:
     std::optional<QCoreApplication> app_;
 };
 
-SettingsEntry_v20* FindCard(CardDatabase& db, std::uint32_t code) {
-    for (SettingsEntry_v20& card : db.cards) {
-        if (IsSlotInUse(card) && card.KodUoo == code) return &card;
-    }
-    return nullptr;
-}
-
 std::string HexId(std::uint16_t id) {
     char text[8];
     std::snprintf(text, sizeof text, "%04X", id);
@@ -51,13 +44,8 @@ std::string HexId(std::uint16_t id) {
 int RunProgram(const CliArgs& args) {
     ExpectArgs(args, 1, {"--port"});
     const std::uint32_t code = ParseCode(args.positional[0]);
-    CliDatabase db;
-    db.path = args.Value("--db").value_or(kDatabaseFileName);
-    db.Load();
-    SettingsEntry_v20* card = FindCard(*db.db, code);
-    if (card == nullptr) {
-        throw CommandFailure{"Карточка с кодом УО " + std::to_string(code) + " не найдена"};
-    }
+    CliDatabase db = OpenCliDatabase(args);
+    SettingsEntry_v20& card = CardWithCode(*db.db, code);
 
     PortApplication app;
     std::mt19937 random(
@@ -67,14 +55,14 @@ int RunProgram(const CliArgs& args) {
     {
         FTDI_Controller link(driver);
         StopOnInterrupt stopOnInterrupt(link);
-        ExecuteProgramming(link, *card, random, outcome);
+        ExecuteProgramming(link, card, random, outcome);
     }
     if (outcome.RunFailed) throw CommandFailure{ProgFailedText(outcome.FailReason)};
     if (!outcome.RunSucceeded) throw CommandFailure{kProgStoppedText};
 
-    card->ProgDate = DayCountNow();
-    card->PrevProgID = card->ProgID;
-    card->ProgID = outcome.NewProgID;
+    card.ProgDate = DayCountNow();
+    card.PrevProgID = card.ProgID;
+    card.ProgID = outcome.NewProgID;
     std::cout << HexId(outcome.NewProgID) << std::endl;
     db.Save();
     return 0;

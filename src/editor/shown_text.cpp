@@ -19,3 +19,7 @@ void ShowText(QLineEdit* edit, const QString& text) {
     if (limit.isValid()) edit->setMaxLength(std::max(limit.toInt(), static_cast<int>(text.size())));
     edit->setText(text);
 }
+
+QString HexText(unsigned value, int digits) {
+    return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
+}

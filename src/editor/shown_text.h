@@ -10,3 +10,6 @@ class QWidget;
 // 1000) is shown whole, and the operator can only shorten it.
 void RememberTypingLimits(QWidget* root);
 void ShowText(QLineEdit* edit, const QString& text);
+
+// MAC bytes and programming IDs: upper-case hexadecimal, zero-padded to `digits`.
+QString HexText(unsigned value, int digits);

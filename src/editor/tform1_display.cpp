@@ -26,10 +26,6 @@ void SetGsmAddress(const OctetBoxes& boxes, const char (&field)[N]) {
     for (int i = 0; i < 4; ++i) ShowText(boxes[i], parts[i]);
 }
 
-QString Hex(unsigned value, int digits) {
-    return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
-}
-
 }  // namespace
 
 void TForm1::ShowCard(SettingsEntry_v20& card) {
@@ -57,7 +53,7 @@ void TForm1::ShowCard(SettingsEntry_v20& card) {
     SetOctets(c_->IPRem2, shown.IPRem2);
     // 4, 5. Every device's MAC address starts with a zero byte.
     shown.Mac[0] = 0;
-    for (int i = 0; i < 6; ++i) ShowText(c_->Mac[i], slotInUse ? Hex(shown.Mac[i], 2) : QString());
+    for (int i = 0; i < 6; ++i) ShowText(c_->Mac[i], slotInUse ? HexText(shown.Mac[i], 2) : QString());
     // 6.
     ShowText(d.CodeUoo, shown.EditDate > 0.001 ? QString::number(shown.KodUoo) : QString());
     // 7.
@@ -152,6 +148,6 @@ void TForm1::ShowCard(SettingsEntry_v20& card) {
 void TForm1::RefreshCurrentRow() {
     const SettingsEntry_v20& card = db_->cards[selectedSlot_];
     model_->RefreshRow(selectedSlot_);
-    ShowText(ui_->ProgID1, Hex(card.ProgID, 4));
-    ShowText(ui_->ProgID2, Hex(card.PrevProgID, 4));
+    ShowText(ui_->ProgID1, HexText(card.ProgID, 4));
+    ShowText(ui_->ProgID2, HexText(card.PrevProgID, 4));
 }

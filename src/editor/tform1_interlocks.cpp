@@ -6,6 +6,7 @@
 
 #include "editor/combo_texts.h"
 #include "editor/device_settings_form.h"
+#include "editor/shown_text.h"
 #include "editor/tform1.h"
 #include "editor/tform1_controls.h"
 #include "ui_device_settings_form.h"
@@ -88,5 +89,5 @@ void TForm1::SpeedButton2Click() {
     std::uniform_int_distribution<int> byte(0, 254);
     c_->Mac[0]->setText(QStringLiteral("00"));
     for (int i = 1; i < 6; ++i)
-        c_->Mac[i]->setText(QStringLiteral("%1").arg(byte(generator), 2, 16, QLatin1Char('0')).toUpper());
+        c_->Mac[i]->setText(HexText(byte(generator), 2));
 }

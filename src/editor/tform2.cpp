@@ -42,10 +42,6 @@ void SetGsmAddress(QWidget* root, const QString& prefix, const QString& address)
     for (int i = 0; i < 4; ++i) ShowText(root->findChild<QLineEdit*>(prefix + QString::number(i + 1)), parts[i]);
 }
 
-QString Hex(unsigned value, int digits) {
-    return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
-}
-
 QString NumberOr(unsigned value, unsigned shownForZero) {
     return QString::number(value == 0 ? shownForZero : value);
 }
@@ -131,7 +127,7 @@ void TForm2::ShowReadBack(const std::uint8_t* block, int generation) {
     SetOctets(root, QStringLiteral("IPRem1_"), s.IPRem1);
     SetOctets(root, QStringLiteral("IPRem2_"), s.IPRem2);
     for (int i = 0; i < 6; ++i)
-        ShowText(root->findChild<QLineEdit*>(QStringLiteral("Mac%1").arg(i + 1)), Hex(s.Mac[i], 2));
+        ShowText(root->findChild<QLineEdit*>(QStringLiteral("Mac%1").arg(i + 1)), HexText(s.Mac[i], 2));
     ShowText(d.PortLoc, QString::number(GetPort(s.PortLoc)));
     ShowText(d.PortRem1, QString::number(GetPort(s.PortRem1)));
     ShowText(d.PortRem2, QString::number(GetPort(s.PortRem2)));
@@ -175,5 +171,5 @@ void TForm2::ShowReadBack(const std::uint8_t* block, int generation) {
     for (QWidget* w : std::initializer_list<QWidget*>{d.Label56, d.Label57, d.Label58, d.timePassEdit, d.zumProfCombo})
         w->setVisible(lateFirmware);
     // The image CRC: what the card's programming result ID is compared with.
-    ShowText(ProgID1, Hex(static_cast<unsigned>(block[356] | block[357] << 8), 4));
+    ShowText(ProgID1, HexText(static_cast<unsigned>(block[356] | block[357] << 8), 4));
 }
