@@ -15,6 +15,7 @@
 #include "db/card_file.h"
 #include "db/day_count.h"
 #include "device/device_threads.h"
+#include "version.h"
 
 class CardListModel;
 class QEventLoop;
@@ -28,7 +29,7 @@ class TForm1;
 class DeviceSettingsForm;
 }
 
-inline constexpr const char* kProgramVersion = "2.15";
+inline constexpr const char* kProgramVersion = UOO9KT_VERSION;
 inline constexpr const char* kSearchPlaceholder = "(Поиск...)";
 // Titles of the two file dialogs the database menu shares (SaveDialog1, OpenDialog1).
 inline constexpr const char* kSaveDialogTitle = "Сохранение файла БД";
