@@ -1,9 +1,38 @@
 #include "cli_args.h"
 
+#include <QCommandLineParser>
+#include <algorithm>
+
+#include "cli_commands.h"
+#include "locale/command_line.h"
+
 namespace {
 
-const std::set<std::string> kValueOptions = {"--db", "--port", "--out"};
-const std::set<std::string> kFlagOptions = {"--json"};
+QStringList OptionNames(const CliOption& option) {
+    QStringList names{QString::fromLatin1(option.name + 2)};
+    if (option.shortName) names.prepend(QString::fromLatin1(option.shortName + 1));
+    return names;
+}
+
+void CheckCommandWords(const CliArgs& args, const CliCommand& command) {
+    std::vector<std::string> given(args.flags.begin(), args.flags.end());
+    for (const auto& [option, value] : args.values) given.push_back(option);
+    for (const std::string& option : given) {
+        if (!IsGlobalCliOption(option) &&
+            std::find(command.options.begin(), command.options.end(), option) == command.options.end()) {
+            throw UsageError{"команда " + args.command + " не принимает параметр " + option, args.command};
+        }
+    }
+    const std::size_t expected = command.arguments.size();
+    if (args.positional.size() < expected) {
+        throw UsageError{"команде " + args.command + " не хватает аргумента " +
+                             command.arguments[args.positional.size()],
+                         args.command};
+    }
+    if (args.positional.size() > expected) {
+        throw UsageError{"лишний аргумент " + args.positional[expected], args.command};
+    }
+}
 
 }  // namespace
 
@@ -14,37 +43,48 @@ std::optional<std::string> CliArgs::Value(const std::string& option) const {
 }
 
 CliArgs ParseCliArgs(const std::vector<std::string>& words) {
-    CliArgs args;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        const std::string& w = words[i];
-        if (kValueOptions.count(w)) {
-            if (i + 1 >= words.size()) throw UsageError{"option " + w + " needs a value"};
-            if (args.values.count(w)) throw UsageError{"option " + w + " given twice"};
-            args.values[w] = words[++i];
-        } else if (kFlagOptions.count(w)) {
-            args.flags.insert(w);
-        } else if (w.size() > 1 && w[0] == '-') {
-            throw UsageError{"unknown option " + w};
-        } else if (args.command.empty()) {
-            args.command = w;
-        } else {
-            args.positional.push_back(w);
+    QCommandLineParser parser;
+    QList<QCommandLineOption> options;
+    QStringList valueOptions;
+    for (const CliOption& option : kCliOptions) {
+        QCommandLineOption qtOption(OptionNames(option));
+        if (option.valueName) {
+            qtOption.setValueName(QString::fromLatin1(option.valueName));
+            valueOptions << QString::fromLatin1(option.name + 2);
         }
+        options << qtOption;
     }
-    if (args.command.empty()) throw UsageError{"no command given"};
-    return args;
-}
+    parser.addOptions(options);
 
-void ExpectArgs(const CliArgs& args, std::size_t count, const std::set<std::string>& allowed) {
-    if (args.positional.size() != count) {
-        throw UsageError{args.command + ": expected " + std::to_string(count) + " argument(s)"};
+    std::vector<std::string> programAndWords{"uoo9kt-cli"};
+    programAndWords.insert(programAndWords.end(), words.begin(), words.end());
+    const QStringList arguments = ArgumentsFromBytes(programAndWords);
+    if (!parser.parse(arguments)) throw UsageError{ParseFailureText(parser, arguments, options), {}};
+    if (const std::string repeated = RepeatedOption(parser, valueOptions); !repeated.empty()) {
+        throw UsageError{"параметр " + repeated + " задан дважды", {}};
     }
-    for (const auto& [option, value] : args.values) {
-        if (option != "--db" && !allowed.count(option)) {
-            throw UsageError{args.command + " does not take " + option};
+
+    CliArgs args;
+    for (const CliOption& option : kCliOptions) {
+        const QString name = QString::fromLatin1(option.name + 2);
+        if (!parser.isSet(name)) continue;
+        if (option.valueName) {
+            args.values[option.name] = ArgumentBytes(parser.value(name));
+        } else {
+            args.flags.insert(option.name);
         }
     }
-    for (const std::string& flag : args.flags) {
-        if (!allowed.count(flag)) throw UsageError{args.command + " does not take " + flag};
+    for (const QString& word : parser.positionalArguments()) args.positional.push_back(ArgumentBytes(word));
+
+    const bool helpOrVersion = args.Flag("--help") || args.Flag("--version");
+    if (args.positional.empty()) {
+        if (helpOrVersion) return args;
+        throw UsageError{"не задана команда", {}};
     }
+    args.command = args.positional.front();
+    args.positional.erase(args.positional.begin());
+    const CliCommand* command = FindCliCommand(args.command);
+    if (!command) throw UsageError{"неизвестная команда " + args.command, {}};
+    if (!helpOrVersion) CheckCommandWords(args, *command);
+    return args;
 }

@@ -48,9 +48,9 @@ ErrorReport StderrReport() {
 
 std::uint32_t ParseCode(const std::string& text) {
     if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos) {
-        throw UsageError{"device code must be a number from 0 to 4294967295: " + text};
+        throw UsageError{"код УО должен быть числом от 0 до 4294967295: " + text, {}};
     }
     unsigned long long value = std::stoull(text);
-    if (value > 0xFFFFFFFFull) throw UsageError{"device code out of range: " + text};
+    if (value > 0xFFFFFFFFull) throw UsageError{"код УО больше 4294967295: " + text, {}};
     return static_cast<std::uint32_t>(value);
 }

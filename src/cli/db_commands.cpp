@@ -10,7 +10,6 @@
 #include "locale/date_text.h"
 
 int RunList(const CliArgs& args) {
-    ExpectArgs(args, 0, {});
     CliDatabase db = OpenCliDatabase(args);
     std::string out;
     for (int slot = 0; slot < kCardSlots; ++slot) {
@@ -27,7 +26,6 @@ int RunList(const CliArgs& args) {
 }
 
 int RunShow(const CliArgs& args) {
-    ExpectArgs(args, 1, {"--json"});
     std::uint32_t code = ParseCode(args.positional[0]);
     CliDatabase db = OpenCliDatabase(args);
     const SettingsEntry_v20& c = CardWithCode(*db.db, code);
@@ -37,7 +35,6 @@ int RunShow(const CliArgs& args) {
 }
 
 int RunCsv(const CliArgs& args) {
-    ExpectArgs(args, 1, {});
     CliDatabase db = OpenCliDatabase(args);
     if (!WriteCsvFile(args.positional[0], db.db->cards.data(), kCardSlots, StderrReport())) {
         throw CommandFailure{};
@@ -46,14 +43,12 @@ int RunCsv(const CliArgs& args) {
 }
 
 int RunExport(const CliArgs& args) {
-    ExpectArgs(args, 1, {});
     CliDatabase db = OpenCliDatabase(args);
     if (!ExportDatabase(args.positional[0], *db.db, StderrReport())) throw CommandFailure{};
     return 0;
 }
 
 int RunImport(const CliArgs& args) {
-    ExpectArgs(args, 1, {});
     CliDatabase db = OpenCliDatabase(args);
     try {
         if (!ImportDatabase(args.positional[0], *db.db, db.BackupPath(), StderrReport())) {
@@ -67,7 +62,6 @@ int RunImport(const CliArgs& args) {
 }
 
 int RunMerge(const CliArgs& args) {
-    ExpectArgs(args, 1, {});
     CliDatabase db = OpenCliDatabase(args);
     MergeResult result;
     try {

@@ -42,7 +42,6 @@ std::string HexId(std::uint16_t id) {
 }  // namespace
 
 int RunProgram(const CliArgs& args) {
-    ExpectArgs(args, 1, {"--port"});
     const std::uint32_t code = ParseCode(args.positional[0]);
     CliDatabase db = OpenCliDatabase(args);
     SettingsEntry_v20& card = CardWithCode(*db.db, code);
@@ -69,7 +68,6 @@ int RunProgram(const CliArgs& args) {
 }
 
 int RunRead(const CliArgs& args) {
-    ExpectArgs(args, 0, {"--port", "--out", "--json"});
     PortApplication app;
     SerialCableDriver driver(args.Value("--port").value_or(""));
     ReadOutcome outcome;

@@ -1,23 +1,53 @@
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "device/serial_cable_driver.h"
 #include "editor/editor_application.h"
 #include "editor/qt_prompts.h"
 #include "editor/start_up.h"
 #include "editor/window_args.h"
+#include "locale/command_line.h"
+#include "version.h"
+
+namespace {
+
+QStringList Arguments(int argc, char** argv) {
+    return ArgumentsFromBytes(std::vector<std::string>(argv, argv + argc));
+}
+
+// Prints the help or the version when they are asked for; true when it did.
+bool PrintedHelpOrVersion(const WindowArgs& args) {
+    if (args.help) std::fputs(WindowUsage().c_str(), stdout);
+    else if (args.version) std::puts("uoo9kt " UOO9KT_VERSION);
+    return args.help || args.version;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    // Help and version need no display, so they are answered before the
+    // application starts; other words are parsed once Qt took its own options
+    // (-platform, -style, ...) out of argv.
+    try {
+        if (PrintedHelpOrVersion(ParseWindowArgs(Arguments(argc, argv)))) return 0;
+    } catch (const WindowUsageError&) {
+        // Perhaps one of Qt's own options: the parse below tells.
+    }
     EditorApplication app(argc, argv);
-    const std::optional<WindowArgs> args = ParseWindowArgs(QCoreApplication::arguments());
-    if (!args) {
-        std::fprintf(stderr, "%s\n", kWindowUsage);
+    WindowArgs args;
+    try {
+        args = ParseWindowArgs(Arguments(argc, argv));
+    } catch (const WindowUsageError& e) {
+        std::fprintf(stderr, "uoo9kt: %s\nСправка: uoo9kt --help\n", e.text.c_str());
         return 2;
     }
+    if (PrintedHelpOrVersion(args)) return 0;
     QtPrompts prompts;
     app.setPrompts(&prompts);
     std::unique_ptr<TForm1> form = StartWindows(prompts);
     if (!form) return 1;
-    const std::string port = args->portPath;
+    const std::string port = args.portPath;
     form->setDriverFactory([port] { return std::make_unique<SerialCableDriver>(port); });
     prompts.setParentWidget(form.get());
     form->show();

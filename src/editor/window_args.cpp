@@ -1,14 +1,38 @@
 #include "editor/window_args.h"
 
-std::optional<WindowArgs> ParseWindowArgs(const QStringList& arguments) {
+#include <QCommandLineParser>
+
+#include "locale/command_line.h"
+
+std::string WindowUsage() {
+    return "Использование: uoo9kt [--port PATH]\n"
+           "Базы карточек УОО 9KT и программирование прибора. База — файл ProgInfo_20.9KT\n"
+           "в папке, из которой запущена программа.\n"
+           "\nПараметры:\n" +
+           AlignedRows({{"--port PATH", "последовательный порт, с которым работать как с кабелем"},
+                        {"-h, --help", "эта справка"},
+                        {"-v, --version", "версия программы"}});
+}
+
+WindowArgs ParseWindowArgs(const QStringList& arguments) {
+    const QCommandLineOption port("port", {}, "PATH"), help(QStringList{"h", "help"}),
+        version(QStringList{"v", "version"});
+    const QList<QCommandLineOption> options{port, help, version};
+    QCommandLineParser parser;
+    parser.addOptions(options);
+    if (!parser.parse(arguments)) throw WindowUsageError{ParseFailureText(parser, arguments, options)};
+    if (const std::string repeated = RepeatedOption(parser, {"port"}); !repeated.empty()) {
+        throw WindowUsageError{"параметр " + repeated + " задан дважды"};
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        throw WindowUsageError{"лишний аргумент " + ArgumentBytes(parser.positionalArguments().first())};
+    }
     WindowArgs args;
-    for (int i = 1; i < arguments.size(); ++i) {
-        if (arguments[i] == QLatin1String("--port") && i + 1 < arguments.size() && !arguments[i + 1].isEmpty() &&
-            args.portPath.empty()) {
-            args.portPath = arguments[++i].toStdString();
-            continue;
-        }
-        return std::nullopt;
+    args.help = parser.isSet(help);
+    args.version = parser.isSet(version);
+    if (parser.isSet(port)) {
+        args.portPath = ArgumentBytes(parser.value(port));
+        if (args.portPath.empty()) throw WindowUsageError{"после параметра --port нужно значение"};
     }
     return args;
 }

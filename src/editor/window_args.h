@@ -3,14 +3,21 @@
 #pragma once
 
 #include <QStringList>
-#include <optional>
 #include <string>
 
 struct WindowArgs {
     std::string portPath;  // empty: find the one FTDI cable
+    bool help = false;
+    bool version = false;
 };
 
-inline constexpr const char* kWindowUsage = "usage: uoo9kt [--port PATH]";
+// Words the window does not understand; ends with exit status 2.
+struct WindowUsageError {
+    std::string text;
+};
 
-// The arguments after the program name; nothing when they are not understood.
-std::optional<WindowArgs> ParseWindowArgs(const QStringList& arguments);
+// `arguments` start with the program name and hold the words byte for byte
+// (see ArgumentsFromBytes).
+WindowArgs ParseWindowArgs(const QStringList& arguments);
+
+std::string WindowUsage();

@@ -1,13 +1,72 @@
 // The window's command line.
 #include <gtest/gtest.h>
 
-#include "editor/window_args.h"
+#include <algorithm>
 
-TEST(WindowArgs, PortOrNothingElse) {
-    EXPECT_EQ(ParseWindowArgs({"uoo9kt"})->portPath, "");
-    EXPECT_EQ(ParseWindowArgs({"uoo9kt", "--port", "/dev/pts/7"})->portPath, "/dev/pts/7");
-    for (const QStringList& bad : {QStringList{"uoo9kt", "--port"}, QStringList{"uoo9kt", "--port", ""},
-                                   QStringList{"uoo9kt", "-p", "x"}, QStringList{"uoo9kt", "file.9KT"},
-                                   QStringList{"uoo9kt", "--port", "a", "--port", "b"}})
-        EXPECT_FALSE(ParseWindowArgs(bad).has_value()) << bad.join(' ').toStdString();
+#include "editor/window_args.h"
+#include "run_process.h"
+
+namespace {
+
+TEST(WindowArgs, PortHelpAndVersion) {
+    EXPECT_EQ(ParseWindowArgs({"uoo9kt"}).portPath, "");
+    EXPECT_EQ(ParseWindowArgs({"uoo9kt", "--port", "/dev/pts/7"}).portPath, "/dev/pts/7");
+    EXPECT_EQ(ParseWindowArgs({"uoo9kt", "--port=/dev/pts/8"}).portPath, "/dev/pts/8");
+    EXPECT_TRUE(ParseWindowArgs({"uoo9kt", "-h"}).help);
+    EXPECT_TRUE(ParseWindowArgs({"uoo9kt", "--help"}).help);
+    EXPECT_TRUE(ParseWindowArgs({"uoo9kt", "--version"}).version);
+    EXPECT_FALSE(ParseWindowArgs({"uoo9kt", "--port", "p"}).help);
 }
+
+TEST(WindowArgs, UsageErrorsInRussian) {
+    struct Case {
+        QStringList words;
+        std::string text;
+    };
+    const Case cases[] = {
+        {{"uoo9kt", "--port"}, "после параметра --port нужно значение"},
+        {{"uoo9kt", "--port", ""}, "после параметра --port нужно значение"},
+        {{"uoo9kt", "-p", "x"}, "неизвестный параметр -p"},
+        {{"uoo9kt", "file.9KT"}, "лишний аргумент file.9KT"},
+        {{"uoo9kt", "--", "--port"}, "лишний аргумент --port"},
+        {{"uoo9kt", "--port", "a", "--port", "b"}, "параметр --port задан дважды"},
+        {{"uoo9kt", "--help=1"}, "параметр --help не принимает значения"},
+    };
+    for (const Case& k : cases) {
+        try {
+            ParseWindowArgs(k.words);
+            ADD_FAILURE() << "accepted: " << k.words.join(' ').toStdString();
+        } catch (const WindowUsageError& e) {
+            EXPECT_EQ(e.text, k.text) << k.words.join(' ').toStdString();
+        }
+    }
+}
+
+// Help and version answer without a display; Qt's own options still work.
+TEST(WindowProgram, AnswersHelpVersionAndUsageErrors) {
+    struct Case {
+        std::vector<std::string> words;
+        int status;
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"--version"}, 0, "uoo9kt 2.15\n", ""},
+        {{"-platform", "offscreen", "-v"}, 0, "uoo9kt 2.15\n", ""},
+        {{"-platform", "offscreen", "--port"}, 2, "", "uoo9kt: после параметра --port нужно значение\n"
+                                                      "Справка: uoo9kt --help\n"},
+        {{"--bogus"}, 2, "", "uoo9kt: неизвестный параметр --bogus\nСправка: uoo9kt --help\n"},
+    };
+    for (const Case& k : cases) {
+        const ProcessResult r = RunProcess(UOO9KT_WINDOW_PATH, k.words);
+        EXPECT_EQ(r.status, k.status) << k.words[0];
+        EXPECT_EQ(r.out, k.out) << k.words[0];
+        // Qt may warn about the session first (XDG_RUNTIME_DIR); ours comes last.
+        EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), k.err.size())), k.err) << k.words[0];
+    }
+    const ProcessResult help = RunProcess(UOO9KT_WINDOW_PATH, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Использование: uoo9kt [--port PATH]\n", 0), 0u) << help.out;
+}
+
+}  // namespace

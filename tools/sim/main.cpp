@@ -11,6 +11,7 @@
 #include <iterator>
 #include <random>
 #include <thread>
+#include <string>
 #include <vector>
 
 #include "db/card.h"
@@ -18,6 +19,7 @@
 #include "pseudo_terminal.h"
 #include "sim_device.h"
 #include "sim_options.h"
+#include "version.h"
 
 namespace {
 
@@ -50,7 +52,16 @@ std::vector<std::uint8_t> LoadImage(const std::string& name) {
 
 int main(int argc, char** argv) {
     try {
-        const SimOptions options = ParseSimOptions(argc, argv);
+        const SimCommandLine line = ParseSimCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+        if (line.help) {
+            std::cout << SimUsage();
+            return 0;
+        }
+        if (line.version) {
+            std::cout << "uoo9kt-sim " UOO9KT_VERSION "\n";
+            return 0;
+        }
+        const SimOptions& options = line.options;
         std::vector<std::uint8_t> image =
             options.imageFile ? LoadImage(*options.imageFile) : DefaultImage();
         const PseudoTerminal pty = OpenPseudoTerminal();
@@ -79,6 +90,9 @@ int main(int argc, char** argv) {
             }
             device.Tick(SimDevice::Clock::now());
         }
+    } catch (const SimUsageError& e) {
+        std::cerr << "uoo9kt-sim: " << e.text << "\nСправка: uoo9kt-sim --help\n";
+        return 2;
     } catch (const std::exception& e) {
         std::cerr << "uoo9kt-sim: " << e.what() << '\n';
         return 1;

@@ -1,15 +1,9 @@
 #include "sim_options.h"
 
-#include <cstring>
-#include <stdexcept>
+#include <QCommandLineParser>
 #include <utility>
 
-const char* const kSimUsage =
-    "usage: uoo9kt-sim [--no-pacing] [--ready-next] [--ready-gap MS] [--image FILE]\n"
-    "                  [--fault MODE[:N]]\n"
-    "  Prints the pseudo-terminal path on the first line, then one line per event.\n"
-    "  MODE: announce-error, never-ready, transfer-error:N, silent:N, bad-checksum:N,\n"
-    "        damaged-byte, short-image, oversize, glued-end\n";
+#include "locale/command_line.h"
 
 namespace {
 
@@ -21,9 +15,24 @@ const std::pair<const char*, SimFault> kFaults[] = {
     {"glued-end", SimFault::GluedEnd},
 };
 
-int ParseCount(const std::string& text) {
+struct SimOptionText {
+    const char* names;  // as the help shows them
+    const char* help;
+};
+
+const SimOptionText kOptionTexts[] = {
+    {"--no-pacing", "без пауз линии 19200 бод"},
+    {"--ready-next", "отвечать «READYNEXT»"},
+    {"--ready-gap MS", "пауза между «READY» и первым «NEXT», мс (100)"},
+    {"--image FILE", "образ для первого чтения"},
+    {"--fault MODE[:N]", "сбой по запросу; N — номер кадра с 1"},
+    {"-h, --help", "эта справка"},
+    {"-v, --version", "версия программы"},
+};
+
+int ParseCount(const std::string& option, const std::string& text) {
     if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) {
-        throw std::runtime_error(std::string("not a number: ") + text + "\n" + kSimUsage);
+        throw SimUsageError{"значение " + option + " — не число: " + text};
     }
     return std::stoi(text);
 }
@@ -34,28 +43,51 @@ void ParseFault(const std::string& text, SimOptions& options) {
     for (const auto& [faultName, fault] : kFaults) {
         if (name != faultName) continue;
         options.fault = fault;
-        if (colon != std::string::npos) options.faultFrame = ParseCount(text.substr(colon + 1));
+        if (colon != std::string::npos) options.faultFrame = ParseCount("--fault", text.substr(colon + 1));
         return;
     }
-    throw std::runtime_error("unknown fault " + text + "\n" + kSimUsage);
+    throw SimUsageError{"неизвестный сбой " + text};
 }
 
 }  // namespace
 
-SimOptions ParseSimOptions(int argc, char** argv) {
-    SimOptions options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string word = argv[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc) throw std::runtime_error(word + " needs a value\n" + kSimUsage);
-            return argv[++i];
-        };
-        if (word == "--no-pacing") options.pacing = false;
-        else if (word == "--ready-next") options.readyNext = true;
-        else if (word == "--ready-gap") options.readyGapMs = ParseCount(value());
-        else if (word == "--image") options.imageFile = value();
-        else if (word == "--fault") ParseFault(value(), options);
-        else throw std::runtime_error("unknown option " + word + "\n" + kSimUsage);
+std::string SimUsage() {
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (const SimOptionText& option : kOptionTexts) rows.emplace_back(option.names, option.help);
+    std::string faults;
+    for (const auto& [faultName, fault] : kFaults) faults += std::string(faults.empty() ? "" : ", ") + faultName;
+    return "Использование: uoo9kt-sim [ПАРАМЕТРЫ]\n"
+           "Прибор УОО 9KT на псевдотерминале: первая строка — путь терминала, далее по строке на событие.\n"
+           "\nПараметры:\n" +
+           AlignedRows(rows) + "\nСбои (MODE): " + faults + ".\n";
+}
+
+SimCommandLine ParseSimCommandLine(const std::vector<std::string>& words) {
+    const QCommandLineOption noPacing("no-pacing"), readyNext("ready-next"),
+        readyGap("ready-gap", {}, "MS"), image("image", {}, "FILE"), fault("fault", {}, "MODE"),
+        help(QStringList{"h", "help"}), version(QStringList{"v", "version"});
+    const QList<QCommandLineOption> options{noPacing, readyNext, readyGap, image, fault, help, version};
+    QCommandLineParser parser;
+    parser.addOptions(options);
+    std::vector<std::string> programAndWords{"uoo9kt-sim"};
+    programAndWords.insert(programAndWords.end(), words.begin(), words.end());
+    const QStringList arguments = ArgumentsFromBytes(programAndWords);
+    if (!parser.parse(arguments)) throw SimUsageError{ParseFailureText(parser, arguments, options)};
+    if (const std::string repeated = RepeatedOption(parser, {"ready-gap", "image", "fault"}); !repeated.empty()) {
+        throw SimUsageError{"параметр " + repeated + " задан дважды"};
     }
-    return options;
+    if (!parser.positionalArguments().isEmpty()) {
+        throw SimUsageError{"лишний аргумент " + ArgumentBytes(parser.positionalArguments().first())};
+    }
+
+    SimCommandLine line;
+    line.help = parser.isSet(help);
+    line.version = parser.isSet(version);
+    SimOptions& o = line.options;
+    o.pacing = !parser.isSet(noPacing);
+    o.readyNext = parser.isSet(readyNext);
+    if (parser.isSet(readyGap)) o.readyGapMs = ParseCount("--ready-gap", ArgumentBytes(parser.value(readyGap)));
+    if (parser.isSet(image)) o.imageFile = ArgumentBytes(parser.value(image));
+    if (parser.isSet(fault)) ParseFault(ArgumentBytes(parser.value(fault)), o);
+    return line;
 }

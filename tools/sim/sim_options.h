@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // Ways the simulated device misbehaves. N counts frames from 1.
 enum class SimFault {
@@ -27,7 +28,20 @@ struct SimOptions {
     std::optional<std::string> imageFile;
 };
 
-// Throws std::runtime_error with a usage text on unknown words.
-SimOptions ParseSimOptions(int argc, char** argv);
+// What the command line asks for: a device with these options, or only the
+// help or the version.
+struct SimCommandLine {
+    SimOptions options;
+    bool help = false;
+    bool version = false;
+};
 
-extern const char* const kSimUsage;
+// Words the simulator does not understand; ends with exit status 2.
+struct SimUsageError {
+    std::string text;
+};
+
+// The words after the program name.
+SimCommandLine ParseSimCommandLine(const std::vector<std::string>& words);
+
+std::string SimUsage();

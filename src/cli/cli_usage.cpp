@@ -1,0 +1,59 @@
+#include "cli_usage.h"
+
+#include "cli_commands.h"
+#include "locale/command_line.h"
+
+namespace {
+
+std::string OptionWithValue(const CliOption& option) {
+    std::string text = option.name;
+    if (option.valueName) text += std::string(" ") + option.valueName;
+    return text;
+}
+
+std::string OptionColumn(const CliOption& option) {
+    return (option.shortName ? std::string(option.shortName) + ", " : std::string()) + OptionWithValue(option);
+}
+
+std::string CommandWithArguments(const CliCommand& command) {
+    std::string text = command.name;
+    for (const char* argument : command.arguments) text += std::string(" ") + argument;
+    return text;
+}
+
+}  // namespace
+
+std::string CliUsage() {
+    std::vector<std::pair<std::string, std::string>> commands;
+    for (const CliCommand& command : kCliCommands) {
+        commands.emplace_back(CommandWithArguments(command) + (command.options.empty() ? "" : " [ПАРАМЕТРЫ]"),
+                              command.help);
+    }
+    std::vector<std::pair<std::string, std::string>> options;
+    for (const CliOption& option : kCliOptions) options.emplace_back(OptionColumn(option), option.help);
+    return "Использование: uoo9kt-cli [--db FILE] КОМАНДА [АРГУМЕНТЫ] [ПАРАМЕТРЫ]\n"
+           "Базы карточек УОО 9KT и программирование прибора из сценариев.\n"
+           "\nКоманды:\n" +
+           AlignedRows(commands) + "\nПараметры:\n" + AlignedRows(options) +
+           "\nСправка по команде: uoo9kt-cli КОМАНДА --help. Имя файла, начинающееся с «-», "
+           "пишите после «--».\n"
+           "Код выхода: 0 — успех, 1 — ошибка, 2 — неверная командная строка.\n";
+}
+
+std::string CliCommandUsageLine(const CliCommand& command) {
+    std::string line = "Использование: uoo9kt-cli [--db FILE] " + CommandWithArguments(command);
+    for (const char* name : command.options) line += " [" + OptionWithValue(*FindCliOption(name)) + "]";
+    return line + "\n";
+}
+
+std::string CliCommandHelp(const CliCommand& command) {
+    std::vector<std::pair<std::string, std::string>> options;
+    for (const char* name : command.options) {
+        const CliOption& option = *FindCliOption(name);
+        options.emplace_back(OptionColumn(option), option.help);
+    }
+    for (const CliOption& option : kCliOptions) {
+        if (IsGlobalCliOption(option.name)) options.emplace_back(OptionColumn(option), option.help);
+    }
+    return CliCommandUsageLine(command) + command.help + "\n\nПараметры:\n" + AlignedRows(options);
+}
