@@ -1,10 +1,17 @@
 #include "editor/editor_application.h"
 
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <exception>
 
 #include "editor/prompts.h"
 
-EditorApplication::EditorApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+EditorApplication::EditorApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // Qt's own buttons and file dialogs speak Russian whatever the system locale is.
+    auto* qtTexts = new QTranslator(this);
+    if (qtTexts->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(qtTexts);
+}
 
 bool EditorApplication::notify(QObject* receiver, QEvent* event) {
     try {

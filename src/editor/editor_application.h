@@ -5,7 +5,8 @@
 class Prompts;
 
 // Reports an error that escapes an event handler and lets the program go on,
-// as the desktop toolkit's default error report does.
+// as the desktop toolkit's default error report does. Loads Qt's Russian
+// catalogue, "qtbase_ru" (Debian package qt6-translations-l10n).
 class EditorApplication : public QApplication {
 public:
     EditorApplication(int& argc, char** argv);

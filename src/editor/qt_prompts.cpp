@@ -3,6 +3,16 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+namespace {
+
+QString ChosenName(QFileDialog& dialog) {
+    if (dialog.exec() != QDialog::Accepted) return QString();
+    const QStringList files = dialog.selectedFiles();
+    return files.isEmpty() ? QString() : files.front();
+}
+
+}  // namespace
+
 void QtPrompts::message(const QString& caption, const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent_);
     box.exec();
@@ -15,9 +25,17 @@ bool QtPrompts::ask(const QString& caption, const QString& text) {
 }
 
 QString QtPrompts::openFileName(const QString& title) {
-    return QFileDialog::getOpenFileName(parent_, title);
+    QFileDialog dialog(parent_, title);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    return ChosenName(dialog);
 }
 
 QString QtPrompts::saveFileName(const QString& title, const QString& proposed) {
-    return QFileDialog::getSaveFileName(parent_, title, proposed);
+    QFileDialog dialog(parent_, title);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.selectFile(proposed);
+    return ChosenName(dialog);
 }

@@ -5,7 +5,9 @@
 
 #include "editor/prompts.h"
 
-// Message boxes without icon and the platform's file dialogs.
+// Message boxes without icon and the platform's file dialogs. The save dialog
+// replaces an existing file without asking; the open dialog takes a typed
+// name that does not exist (the load then falls back to the legacy database file).
 class QtPrompts : public Prompts {
 public:
     explicit QtPrompts(QWidget* parent = nullptr) : parent_(parent) {}

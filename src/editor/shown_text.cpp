@@ -18,6 +18,8 @@ void ShowText(QLineEdit* edit, const QString& text) {
     const QVariant limit = edit->property(kTypingLimit);
     if (limit.isValid()) edit->setMaxLength(std::max(limit.toInt(), static_cast<int>(text.size())));
     edit->setText(text);
+    // A box narrower than its text shows the beginning, as the operator reads it.
+    edit->setCursorPosition(0);
 }
 
 QString HexText(unsigned value, int digits) {

@@ -7,7 +7,9 @@
 #include <QMenu>
 #include <QScreen>
 #include <QStyle>
+#include <QTableView>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -27,6 +29,11 @@ namespace {
 constexpr int kClientWidth = 1024;
 constexpr int kClientHeight = 581;
 constexpr int kColumnWidths[kCardListColumns] = {64, 76, 94, 388, 165, 200};
+constexpr int kRowHeight = 20;
+constexpr int kVisibleRows = 5;
+constexpr int kCodeColumn = 1;
+// The longest code a card can hold.
+constexpr const char* kWidestCode = "4294967295";
 
 template <std::size_t N>
 std::array<QLineEdit*, N> Boxes(QWidget* root, const QString& prefix, int first = 1) {
@@ -36,6 +43,23 @@ std::array<QLineEdit*, N> Boxes(QWidget* root, const QString& prefix, int first 
         Q_ASSERT(boxes[i]);
     }
     return boxes;
+}
+
+// Whole rows only, so a click on the lowest visible row hits it; the header is
+// one row high. The code column holds a ten-digit code; the last column gives
+// up what it needs, so the six columns still fill the list as laid out.
+void SizeCardList(QTableView* grid) {
+    grid->horizontalHeader()->setFixedHeight(kRowHeight);
+    grid->resize(grid->width(), 2 * grid->frameWidth() + kRowHeight * (1 + kVisibleRows));
+    const int textMargin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+    const int gridLine = 1;
+    const int codeWidth = std::max(kColumnWidths[kCodeColumn],
+                                   grid->fontMetrics().horizontalAdvance(QLatin1String(kWidestCode)) +
+                                       2 * textMargin + gridLine);
+    for (int column = 0; column < kCardListColumns; ++column) grid->setColumnWidth(column, kColumnWidths[column]);
+    grid->setColumnWidth(kCodeColumn, codeWidth);
+    const int last = kCardListColumns - 1;
+    grid->setColumnWidth(last, kColumnWidths[last] - (codeWidth - kColumnWidths[kCodeColumn]));
 }
 
 }  // namespace
@@ -102,12 +126,12 @@ TForm1::TForm1(Prompts& prompts, Clock now, QWidget* parent)
     grid->setWordWrap(false);
     grid->verticalHeader()->hide();
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grid->verticalHeader()->setDefaultSectionSize(20);
+    grid->verticalHeader()->setDefaultSectionSize(kRowHeight);
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid->horizontalHeader()->setSectionsClickable(false);
     grid->horizontalHeader()->setHighlightSections(false);
     grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    for (int column = 0; column < kCardListColumns; ++column) grid->setColumnWidth(column, kColumnWidths[column]);
+    SizeCardList(grid);
 
     ConnectHandlers();
     CreateMenuAndTimer();

@@ -54,8 +54,8 @@ void TForm1::ShowCard(SettingsEntry_v20& card) {
     // 4, 5. Every device's MAC address starts with a zero byte.
     shown.Mac[0] = 0;
     for (int i = 0; i < 6; ++i) ShowText(c_->Mac[i], slotInUse ? HexText(shown.Mac[i], 2) : QString());
-    // 6.
-    ShowText(d.CodeUoo, shown.EditDate > 0.001 ? QString::number(shown.KodUoo) : QString());
+    // 6. Under the list's rule for a card in use, so a card edited at exactly 0.001 shows the code its row shows.
+    ShowText(d.CodeUoo, IsSlotInUse(shown) ? QString::number(shown.KodUoo) : QString());
     // 7.
     ShowText(d.PortLoc, QString::number(GetPort(shown.PortLoc)));
     ShowText(d.PortRem1, QString::number(GetPort(shown.PortRem1)));

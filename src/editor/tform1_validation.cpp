@@ -95,7 +95,7 @@ QString TForm1::ValidationMessage() {
     add(gsm, c_->Ip1Gsm);
     add(gsm, std::array{d.Port1GsmEdit, d.APN1Edit, d.Pin2Edit});
     add(gsm, c_->Ip2Gsm);
-    add(gsm, std::array{d.Port2GsmEdit, d.APN2Edit});
+    add(gsm, std::array{d.APN2Edit, d.Port2GsmEdit});
     auto isGsmOctet = [&](const QLineEdit* box) {
         return std::find(c_->Ip1Gsm.begin(), c_->Ip1Gsm.end(), box) != c_->Ip1Gsm.end() ||
                std::find(c_->Ip2Gsm.begin(), c_->Ip2Gsm.end(), box) != c_->Ip2Gsm.end();

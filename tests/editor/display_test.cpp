@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "editor/card_list_model.h"
+#include "locale/cp1251_text.h"
 #include "tform1_fixture.h"
 
 class DisplayTest : public TForm1Test {
@@ -160,4 +161,45 @@ TEST_F(DisplayTest, RowOfTheShownSlotIsRedrawnFromTheSlot) {
     Show(RealisticCard(99, 0x30));
     EXPECT_EQ(form->cardList().Cell(9, 1), QString("99"));
     EXPECT_EQ(form->cardList().Cell(9, 3), QString("Магазин №99"));
+}
+
+TEST_F(DisplayTest, LongTextsAreShownFromTheirFirstCharacter) {
+    SettingsEntry_v20 card = RealisticCard(123, 0x44);
+    SetCardText(card.SIM1_ID, "8970102000000000002");
+    SetCardText(card.SIM2_ID, "8970102000000000003");
+    SetCardText(card.Address, ToCp1251("г. Новосибирск, ул. Большевистская, д. 101, корпус 3, офис 12"));
+    SetCardText(card.Object, ToCp1251("ООО «Торговый дом Сибирская продовольственная компания»"));
+    SetCardText(card.NCard, ToCp1251("ЖШЩЖШЩЖШЩЖ"));
+    SetCardText(card.Remark, ToCp1251("Ключи у охраны, звонить заранее"));
+    SetCardText(card.APN2, "internet.beeline.exam.ru");
+    Show(card);
+    int longTexts = 0;
+    for (QLineEdit* box : form->findChildren<QLineEdit*>()) {
+        if (box->fontMetrics().horizontalAdvance(box->text()) <= box->contentsRect().width()) continue;
+        ++longTexts;
+        box->grab();  // a box works out which part of its text to show when it is painted
+        const QRect inside = box->contentsRect();
+        EXPECT_EQ(box->cursorPositionAt(QPoint(inside.left() + 1, inside.center().y())), 0)
+            << box->objectName().toStdString() << " shows " << box->text().toStdString();
+    }
+    EXPECT_GE(longTexts, 5);
+}
+
+// A card edited at exactly 0.001 is in use: its row and its code box agree.
+TEST_F(DisplayTest, CodeBoxAndRowAgreeAtTheInUseThreshold) {
+    struct Case {
+        double editDate;
+        QString code;
+    };
+    for (const Case& c : {Case{0.001, "123"}, Case{0.0009, ""}, Case{0.0011, "123"}}) {
+        SCOPED_TRACE(c.editDate);
+        SettingsEntry_v20 card = RealisticCard(123, 0x44);
+        card.EditDate = c.editDate;
+        form->database().cards[9] = card;
+        form->RefreshCardList();
+        Show(card);
+        EXPECT_EQ(Text("CodeUoo"), c.code);
+        EXPECT_EQ(form->cardList().Cell(9, 1), c.code);
+        EXPECT_EQ(form->cardList().Cell(9, 2).isEmpty(), c.code.isEmpty());
+    }
 }

@@ -3,11 +3,16 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
+#include <QProgressBar>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 
+#include "editor/combo_texts.h"
+#include "editor/tform2.h"
 #include "tform1_fixture.h"
 
 namespace {
@@ -77,4 +82,44 @@ TEST_F(TForm1Test, EveryControlLiesInsideItsParent) {
             continue;
         EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry())) << w->metaObject()->className() << ":" << w->objectName().toStdString() << " in " << w->parentWidget()->metaObject()->className();
     }
+}
+
+TEST_F(TForm1Test, CardListShowsWholeRowsAndTheWidestCode) {
+    CardDatabase db;
+    db.cards[0] = RealisticCard(4294967295u, 0x50);
+    WriteDatabase(db);
+    StartWindow();
+    form->show();
+    auto* grid = W<QTableView>("SetsGrid");
+    EXPECT_EQ(grid->horizontalHeader()->height(), 20);
+    EXPECT_EQ(grid->viewport()->height() % 20, 0) << grid->viewport()->height();
+    EXPECT_GE(grid->viewport()->height(), 5 * 20);
+    ASSERT_EQ(grid->model()->index(0, 1).data().toString(), QString("4294967295"));
+    const QAbstractItemView* view = grid;  // the table's own measure of its cells
+    EXPECT_LE(view->sizeHintForColumn(1), grid->columnWidth(1));
+    int total = 0;
+    for (int column = 0; column < 6; ++column) total += grid->columnWidth(column);
+    EXPECT_LE(total, grid->viewport()->width());
+    EXPECT_EQ(grid->columnWidth(0), 64);
+    EXPECT_EQ(grid->columnWidth(2), 94);
+    EXPECT_EQ(grid->columnWidth(3), 388);
+    EXPECT_EQ(grid->columnWidth(4), 165);
+}
+
+// The longest description, profile 6, has seven lines at the label's width.
+TEST_F(TForm1Test, EveryOutputDescriptionFitsItsLabelInBothWindows) {
+    StartWindow();
+    TForm2 readBack;
+    for (QLabel* label : {W<QLabel>("Label40"), readBack.findChild<QLabel*>("Label40")}) {
+        ASSERT_TRUE(label);
+        for (int item = 0; item < kRelayProfileCount; ++item) {
+            label->setText(RelayProfileDescription(item));
+            EXPECT_LE(label->heightForWidth(label->width()), label->height()) << "profile " << item;
+        }
+    }
+}
+
+TEST_F(TForm1Test, ProgressBarClaimsNoPercentage) {
+    StartWindow();
+    EXPECT_FALSE(W<QProgressBar>("Progress")->isTextVisible());
 }

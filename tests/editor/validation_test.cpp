@@ -57,6 +57,11 @@ const Case kCases[] = {
              Box(f, b, "");
      },
      kMissing + "Номер карточки\nКод УО\nАдрес 1 шлюза\nАдрес 2 шлюза\nМаска подсети\nТочка доступа 2\n"},
+    {"each SIM's fields in control order: port before access point on SIM 1, access point first on SIM 2",
+     [](TForm1& f) {
+         for (const char* b : {"Port2GsmEdit", "APN2Edit", "APN1Edit", "Port1GsmEdit"}) Box(f, b, "");
+     },
+     kMissing + "Порт назначения 1 (GSM)\nТочка доступа 1\nТочка доступа 2\nПорт назначения 2 (GSM)\n"},
     {"blank counts as content", [](TForm1& f) { Box(f, "NCardEdit", " "); }, {}},
     {"read-only first MAC box empty, as on a new card", [](TForm1& f) { Box(f, "Mac1", ""); }, kMissing + "MAC адрес\n"},
     {"SIM 2 off: its fields are not tested by 1, 5, 6, 12 or 14",
