@@ -64,48 +64,42 @@ public:
     const TProgThread* progThread() const { return ProgThread; }
     const TReadThread* readThread() const { return ReadThread; }
 
-    // Card list.
-    void FillCardList();
+    // Rewrites every row from the card table and shows the selected slot again.
     void RefreshCardList();
+    // Copies the controls into `card`, stamping its change date.
+    void BuildCardFromControls(SettingsEntry_v20& card);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private slots:
+    // Card list.
     void SetsGridClick();
-    // Card display.
-    void ShowCard(SettingsEntry_v20& card);
-    void RefreshCurrentRow();
     // Edit mode, delete, closing.
-    void SetEditMode(bool on);
     void BitBtn1Click();
     void BitBtn3Click();
     void ExitBtnClick();
-    void FormClose();
     // Interlocks.
     void UseSim1Click();
     void UseSim2Click();
     void balEnableClick();
     void UseEthPriorityClick();
     void UseGsmPriorityClick();
-    void Cord1Change(QObject* sender);
     void VersionComboChange();
-    void RelayComboBox1Change(QObject* sender);
     void PageControl2Change();
     void SpeedButton2Click();
     // Validation and save.
     void BitBtn2Click();
-    void SaveEditedCard();
-    void BuildCardFromControls(SettingsEntry_v20& card);
     // Search.
     void SearchEditClick();
     void SearchEditChange();
     void SearchEditExit();
-    void SearchEditKeyDown(int key);
     void SpeedButton3Click();
-    void FindNextCard();
     // Programming and reading runs.
     void ProgBtnClick();
-    void SetProgramming(bool on);
     void Timer1Timer();
-    void ProgDone(const ProgOutcome& outcome);
     void SpeedButton1Click();
-    void ReadDone(const ReadOutcome& outcome);
     // Database menu.
     void dbActionsBtnClick();
     void exportActionClick();
@@ -113,12 +107,21 @@ public:
     void importActionClick();
     void mergeActionClick();
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     struct Controls;
+    void FillCardList();
+    void ShowCard(SettingsEntry_v20& card);
+    void RefreshCurrentRow();
+    void SetEditMode(bool on);
+    void FormClose();
+    void Cord1Change(QObject* sender);
+    void RelayComboBox1Change(QObject* sender);
+    void SaveEditedCard();
+    void SearchEditKeyDown(int key);
+    void FindNextCard();
+    void SetProgramming(bool on);
+    void ProgDone(const ProgOutcome& outcome);
+    void ReadDone(const ReadOutcome& outcome);
     Ui::DeviceSettingsForm& dev();
     void ConnectHandlers();
     void CreateMenuAndTimer();

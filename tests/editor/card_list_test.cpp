@@ -1,5 +1,6 @@
 // The card list: row texts, selection and refills.
 #include <QTableView>
+#include <QTest>
 
 #include "editor/card_list_model.h"
 #include "locale/date_text.h"
@@ -37,7 +38,8 @@ TEST_F(CardListTest, SelectingARowShowsItsSlotAndTheSameRowAgainDoesNotRedisplay
     EXPECT_EQ(form->searchRow(), 4);
 
     Set("Edit1", "changed on screen");
-    form->SetsGridClick();
+    auto* grid = W<QTableView>("SetsGrid");
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->currentIndex()).center());
     EXPECT_EQ(Text("Edit1"), QString("changed on screen"));
 
     SelectRow(6);  // EditDate 0.0005: empty, shown as the template

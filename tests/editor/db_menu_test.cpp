@@ -59,7 +59,7 @@ TEST_F(DbMenuTest, TheMenuHoldsItsItemsInOrder) {
 TEST_F(DbMenuTest, ExportThenImportRestoresTheDatabase) {
     SelectRow(3);
     prompts.fileNames = {Name("copy.9KT")};
-    form->exportActionClick();
+    Choose("exportAction");
     EXPECT_EQ(prompts.dialogs, std::vector<QString>{"Сохранение файла БД"});
     EXPECT_EQ(prompts.proposedNames, std::vector<QString>{"COPY_ProgInfo_20.9KT"});
 
@@ -72,7 +72,7 @@ TEST_F(DbMenuTest, ExportThenImportRestoresTheDatabase) {
     const std::string original = FileBytes(DatabasePath());
     prompts.fileNames = {Name("small.9KT")};
     prompts.answers = {true};
-    form->importActionClick();
+    Choose("importAction");
     ASSERT_EQ(prompts.questions.size(), 1u);
     EXPECT_EQ(prompts.questions[0].caption, "Внимание");
     EXPECT_EQ(prompts.questions[0].text,
@@ -89,7 +89,7 @@ TEST_F(DbMenuTest, ExportThenImportRestoresTheDatabase) {
 
     prompts.fileNames = {Name("copy.9KT")};
     prompts.answers = {true};
-    form->importActionClick();
+    Choose("importAction");
     EXPECT_TRUE(SameCards(form->database(), *current));
     EXPECT_TRUE(SameCards(*LoadedFile(), *current));
     EXPECT_EQ(Text("CodeUoo"), "5");
@@ -110,7 +110,7 @@ TEST_F(DbMenuTest, ImportReadsALegacyFile) {
     std::ofstream(In("old.9KT"), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     prompts.fileNames = {Name("old.9KT")};
     prompts.answers = {true};
-    form->importActionClick();
+    Choose("importAction");
     EXPECT_TRUE(prompts.messages.empty());
     EXPECT_EQ(std::uint32_t{form->database().cards[1].KodUoo}, 601u);
     EXPECT_FALSE(IsSlotInUse(form->database().cards[2]));
@@ -128,7 +128,7 @@ TEST_F(DbMenuTest, FailedImportChangesNothingButTheBackup) {
         prompts.messages.clear();
         prompts.fileNames = {Name(name)};
         prompts.answers = {true};
-        form->importActionClick();
+        Choose("importAction");
         ASSERT_EQ(prompts.messages.size(), 1u);
         EXPECT_EQ(prompts.messages[0].caption, "Внимание");
         EXPECT_EQ(prompts.messages[0].text, "Ошибка загрузки файла БД");
@@ -151,7 +151,7 @@ TEST_F(DbMenuTest, MergeKeepsTheLaterCardsSortedAndTheSelectedSlot) {
     SelectRow(2);
     prompts.fileNames = {Name("other.9KT")};
     prompts.answers = {true};
-    form->mergeActionClick();
+    Choose("mergeAction");
     ASSERT_EQ(prompts.questions.size(), 1u);
     EXPECT_TRUE(prompts.questions[0].text.startsWith("Текущая БД будет объединена с выбраной."));
     EXPECT_TRUE(prompts.messages.empty());
@@ -176,7 +176,7 @@ TEST_F(DbMenuTest, MergeAboveTheTableSizeIsRefused) {
     const std::string original = FileBytes(DatabasePath());
     prompts.fileNames = {Name("full.9KT")};
     prompts.answers = {true};
-    form->mergeActionClick();
+    Choose("mergeAction");
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0].caption, "Внимание");
     EXPECT_EQ(prompts.messages[0].text, QString::fromStdString(MergeTooLargeText(kCardSlots + 2)));
@@ -187,7 +187,7 @@ TEST_F(DbMenuTest, MergeAboveTheTableSizeIsRefused) {
 TEST_F(DbMenuTest, FailedMergeWritesNoBackup) {
     prompts.fileNames = {Name("missing.9KT")};
     prompts.answers = {true};
-    form->mergeActionClick();
+    Choose("mergeAction");
     ASSERT_EQ(prompts.messages.size(), 1u);
     EXPECT_EQ(prompts.messages[0].text, "Ошибка загрузки файла БД");
     EXPECT_FALSE(std::filesystem::exists(In(kBackupFileName)));
@@ -195,7 +195,7 @@ TEST_F(DbMenuTest, FailedMergeWritesNoBackup) {
 
 TEST_F(DbMenuTest, CsvExportThroughTheMenu) {
     prompts.fileNames = {Name("cards.csv")};
-    form->N1Click();
+    Choose("N1");
     EXPECT_EQ(prompts.proposedNames, std::vector<QString>{"Export_ProgInfo_20.9KT.CSV"});
     EXPECT_EQ(prompts.dialogs, std::vector<QString>{"Сохранение файла БД"});
     const std::string csv = FileBytes(In("cards.csv"));
@@ -207,7 +207,7 @@ TEST_F(DbMenuTest, CsvExportThroughTheMenu) {
 
 struct NoCase {
     const char* name;
-    void (TForm1::*handler)();
+    const char* action;  // the menu item picked
     bool fileChosen;  // false: the dialog is cancelled
 };
 
@@ -220,7 +220,7 @@ TEST_P(DbMenuNoTest, CancelOrNoChangesNothing) {
     const std::string original = FileBytes(DatabasePath());
     if (GetParam().fileChosen) prompts.fileNames = {Name("other.9KT")};
     prompts.answers = {false};
-    (form.get()->*GetParam().handler)();
+    Choose(GetParam().action);
     EXPECT_TRUE(prompts.messages.empty());
     EXPECT_EQ(prompts.questions.size(), GetParam().fileChosen ? 1u : 0u);
     EXPECT_TRUE(SameCards(form->database(), *current));
@@ -230,12 +230,12 @@ TEST_P(DbMenuNoTest, CancelOrNoChangesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, DbMenuNoTest,
-                         testing::Values(NoCase{"ExportCancelled", &TForm1::exportActionClick, false},
-                                         NoCase{"CsvCancelled", &TForm1::N1Click, false},
-                                         NoCase{"ImportCancelled", &TForm1::importActionClick, false},
-                                         NoCase{"ImportNo", &TForm1::importActionClick, true},
-                                         NoCase{"MergeCancelled", &TForm1::mergeActionClick, false},
-                                         NoCase{"MergeNo", &TForm1::mergeActionClick, true}),
+                         testing::Values(NoCase{"ExportCancelled", "exportAction", false},
+                                         NoCase{"CsvCancelled", "N1", false},
+                                         NoCase{"ImportCancelled", "importAction", false},
+                                         NoCase{"ImportNo", "importAction", true},
+                                         NoCase{"MergeCancelled", "mergeAction", false},
+                                         NoCase{"MergeNo", "mergeAction", true}),
                          [](const testing::TestParamInfo<NoCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -34,7 +34,7 @@ TEST_F(EditModeTest, EditModeSwitchesTheWindowBothWays) {
     EXPECT_EQ(Text("PortLoc"), QString("6001"));  // a slot in use keeps its port
 
     prompts.answers = {true};
-    form->BitBtn1Click();
+    Press("BitBtn1");
     EXPECT_FALSE(form->editMode());
     EXPECT_FALSE(Enabled("Edit1"));
     EXPECT_TRUE(Enabled("SetsGrid"));
@@ -52,7 +52,7 @@ TEST_F(EditModeTest, NewCardGetsARandomLocalPortUnlessTheTemplateSaysZero) {
 
     form->database().templ = EmptyCard();
     prompts.answers = {true};
-    form->BitBtn1Click();
+    Press("BitBtn1");
     SelectRow(11);
     EnterEditMode();
     EXPECT_EQ(Text("PortLoc"), QString("0"));
@@ -64,7 +64,7 @@ TEST_F(EditModeTest, CancelQuestionNoKeepsEditsYesRestoresTheCard) {
     EnterEditMode();
     Set("Edit1", "edited");
     prompts.answers = {false};
-    form->BitBtn1Click();
+    Press("BitBtn1");
     ASSERT_EQ(prompts.questions.size(), 1u);
     EXPECT_EQ(prompts.questions[0].caption, QString("Внимание"));
     EXPECT_EQ(prompts.questions[0].text, QString("Все изменения будут утеряны. Отменить редактирование?"));
@@ -72,7 +72,7 @@ TEST_F(EditModeTest, CancelQuestionNoKeepsEditsYesRestoresTheCard) {
     EXPECT_EQ(Text("Edit1"), QString("edited"));
 
     prompts.answers = {true};
-    form->BitBtn1Click();
+    Press("BitBtn1");
     EXPECT_FALSE(form->editMode());
     EXPECT_EQ(Text("Edit1"), QString("Магазин №300"));
 }
@@ -82,12 +82,12 @@ TEST_F(EditModeTest, DeleteEmptiesTheSlotAndWritesTheFileAtOnce) {
     SelectRow(5);
     EnterEditMode();
     prompts.answers = {false};
-    form->BitBtn3Click();
+    Press("BitBtn3");
     EXPECT_TRUE(form->editMode());
     EXPECT_TRUE(IsSlotInUse(form->database().cards[4]));
 
     prompts.answers = {true};
-    form->BitBtn3Click();
+    Press("BitBtn3");
     EXPECT_EQ(prompts.questions.back().text, QString("Вы точно хотите удалить запись безвозвратно?"));
     EXPECT_FALSE(form->editMode());
     const SettingsEntry_v20 zero = EmptyCard();
@@ -108,7 +108,7 @@ TEST_F(EditModeTest, DeleteEmptiesTheSlotAndWritesTheFileAtOnce) {
 TEST_F(EditModeTest, ClosingWritesTheFileOnlyAfterASave) {
     StartWindow();
     std::filesystem::remove(DatabasePath());
-    form->ExitBtnClick();
+    Press("ExitBtn");
     EXPECT_FALSE(std::filesystem::exists(DatabasePath()));
 
     form.reset();
@@ -116,10 +116,10 @@ TEST_F(EditModeTest, ClosingWritesTheFileOnlyAfterASave) {
     StartWindow();
     SelectRow(4);
     EnterEditMode();
-    form->BitBtn2Click();
+    Press("BitBtn2");
     ASSERT_TRUE(prompts.messages.empty()) << prompts.messages[0].text.toStdString();
     ASSERT_TRUE(form->cardSaved());
     std::filesystem::remove(DatabasePath());
-    form->ExitBtnClick();
+    Press("ExitBtn");
     EXPECT_TRUE(std::filesystem::exists(DatabasePath()));
 }

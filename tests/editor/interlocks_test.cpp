@@ -111,7 +111,7 @@ TEST_F(InterlocksTest, DescriptionFollowsTheFrontOutputTab) {
 TEST_F(InterlocksTest, NewMacKeepsTheZeroFirstByteAndNeverDrawsFF) {
     const QRegularExpression hexByte("^[0-9A-F]{2}$");
     for (int press = 0; press < 200; ++press) {
-        form->SpeedButton2Click();
+        Press("SpeedButton2");
         EXPECT_EQ(Text("Mac1"), QString("00"));
         for (const char* box : {"Mac2", "Mac3", "Mac4", "Mac5", "Mac6"}) {
             ASSERT_TRUE(hexByte.match(Text(box)).hasMatch()) << Text(box).toStdString();

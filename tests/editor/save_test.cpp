@@ -34,7 +34,7 @@ TEST_F(SaveTest, SaveOverAProgrammedCardKeepsProgrammingAndDropsWhatNoControlFee
     Set("Edit1", "Склад");
     Set("Mac2", "1a");
     Set("Mac3", "2b");
-    form->BitBtn2Click();
+    Press("BitBtn2");
     ASSERT_TRUE(prompts.messages.empty()) << prompts.messages[0].text.toStdString();
 
     const SettingsEntry_v20& card = form->database().cards[0];
@@ -69,11 +69,11 @@ TEST_F(SaveTest, SaveOverAProgrammedCardKeepsProgrammingAndDropsWhatNoControlFee
 TEST_F(SaveTest, NewCardInAnEmptySlotStartsFromTheTemplate) {
     SelectRow(5);
     EnterEditMode();
-    form->SpeedButton2Click();
+    Press("SpeedButton2");
     Set("Mac6", "77");
     Set("CodeUoo", "555");
     Set("NCardEdit", "N555");
-    form->BitBtn2Click();
+    Press("BitBtn2");
     ASSERT_TRUE(prompts.messages.empty()) << prompts.messages[0].text.toStdString();
     const SettingsEntry_v20& card = form->database().cards[4];
     EXPECT_TRUE(IsSlotInUse(card));
@@ -98,7 +98,7 @@ TEST_F(SaveTest, GsmAddressKeepsWhatWasTypedAndSimUseFollowsTheBoxes) {
     for (int i = 0; i < 4; ++i) Set(("Ip1GsmEdit_" + std::to_string(i + 1)).c_str(), typed[i]);
     Tick("UseSim1", false);
     Pick("VersionCombo", 0);
-    form->BitBtn2Click();
+    Press("BitBtn2");
     ASSERT_TRUE(prompts.messages.empty()) << prompts.messages[0].text.toStdString();
     const SettingsEntry_v20& card = form->database().cards[0];
     EXPECT_EQ(CardText(card.Ip1Gsm), "010.000.001.200");
@@ -113,7 +113,7 @@ TEST_F(SaveTest, FailedWriteKeepsTheCardAndClosingWritesAgain) {
     EnterEditMode();
     Set("Edit1", "после сбоя");
     std::filesystem::rename(folder, away);  // the database folder is gone: every write fails
-    form->BitBtn2Click();
+    Press("BitBtn2");
     std::filesystem::rename(away, folder);
 
     ASSERT_EQ(prompts.messages.size(), 1u);

@@ -1,5 +1,6 @@
 // The search box: incremental from the top, Enter steps on and wraps, cells
 // before fields, case rules and the placeholder.
+#include <QFocusEvent>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -110,7 +111,8 @@ TEST_F(SearchTest, LeavingAnEmptyBoxPutsThePlaceholderAndSearchesForIt) {
     edit->setFocus();
     edit->clear();
     EXPECT_EQ(Row(), 5);  // an empty text finds nothing
-    form->SearchEditExit();
+    QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(edit, &leave);
     EXPECT_EQ(edit->text(), QString("(Поиск...)"));
     EXPECT_EQ(form->searchRow(), 0);
     EXPECT_EQ(Row(), 5);
@@ -118,7 +120,8 @@ TEST_F(SearchTest, LeavingAnEmptyBoxPutsThePlaceholderAndSearchesForIt) {
 
 TEST_F(SearchTest, ClickSelectsTheWholeText) {
     edit->setText("Банк");
-    form->SearchEditClick();
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QCoreApplication::processEvents();
     EXPECT_EQ(edit->selectedText(), QString("Банк"));
 }
 

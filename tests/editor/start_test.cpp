@@ -98,7 +98,7 @@ TEST_F(TForm1Test, DamagedDatabaseIsKeptAsideAndReported) {
     // Saving afterwards writes a whole new database and leaves the copy alone.
     prompts.answers = {true};
     EnterEditMode();
-    form->BitBtn3Click();
+    Press("BitBtn3");
     EXPECT_EQ(std::filesystem::file_size(DatabasePath()), 789u * 9001);
     EXPECT_EQ(std::filesystem::file_size(bad), 790u);
 }

@@ -2,6 +2,8 @@
 // scripted prompts and a fixed clock.
 #pragma once
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -55,8 +57,16 @@ protected:
     // Switched on by its own state, whatever the disabled page around it says.
     bool SwitchedOn(const char* name) { return !W(name)->testAttribute(Qt::WA_ForceDisabled); }
     void SelectRow(int row);
+    // Presses a button of the window as the operator does; a disabled one does nothing.
+    void Press(const char* name) { W<QAbstractButton>(name)->click(); }
+    // Picks an item of the database menu.
+    void Choose(const char* action) {
+        QAction* item = form->findChild<QAction*>(QString::fromUtf8(action));
+        if (!item) ADD_FAILURE() << "no menu item " << action;
+        else item->trigger();
+    }
     // Edit mode on for the selected slot.
-    void EnterEditMode() { form->BitBtn1Click(); }
+    void EnterEditMode() { Press("BitBtn1"); }
 
     QTemporaryDir dir;
     QString previousDir;

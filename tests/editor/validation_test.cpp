@@ -33,10 +33,13 @@ const QString kPhonesNote = "\nВсе используемые номера те
 const QString kFirmware = "Шлейфы с задержкой на вход доступны только для УОО версии 43.33 и старше";
 const QString kDelay = "Задержка входного шлейфа должна бьть в интервале 0-120 сек.";
 
+// As the operator picks them: the loop interlock runs.
 void EntranceLoops(TForm1& f) {
-    Combo(f, "Cord1", 5);
-    Combo(f, "Cord2", 6);
-    f.Cord1Change(&f);
+    for (const auto& [name, item] : {std::pair{"Cord1", 5}, std::pair{"Cord2", 6}}) {
+        QComboBox* box = f.findChild<QComboBox*>(name);
+        box->setCurrentIndex(item);
+        emit box->activated(item);
+    }
 }
 
 struct Case {
@@ -275,7 +278,7 @@ TEST_F(ValidationTest, EachTestPassesAndFailsAtItsEdges) {
         EnterEditMode();
         const SettingsEntry_v20 before = form->database().cards[0];
         c.change(*form);
-        form->BitBtn2Click();
+        Press("BitBtn2");
         if (c.message.isEmpty()) {
             EXPECT_TRUE(prompts.messages.empty()) << prompts.messages[0].text.toStdString();
             EXPECT_FALSE(form->editMode());
@@ -299,7 +302,7 @@ TEST_F(ValidationTest, CodeMessageCarriesTheExchangeTabRanges) {
     StartWindow();
     EnterEditMode();
     Set("CodeUoo", "288800x");
-    form->BitBtn2Click();
+    Press("BitBtn2");
     ASSERT_EQ(prompts.messages.size(), 1u);
     const QString& text = prompts.messages[0].text;
     EXPECT_TRUE(text.contains("АТС №9(288000 - 319999);\n\nОткройте в базе ПЦН АСПИ \"Зарунда\""));
