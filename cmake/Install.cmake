@@ -63,4 +63,7 @@ add_custom_command(
 install(FILES packaging/copyright ${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog.Debian.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# Not an upload to Debian's archive: there is no bug report for the first release to close.
+install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME uoo9kt)
+
 add_custom_target(installed_files ALL DEPENDS ${manuals} ${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog.Debian.gz)

@@ -15,14 +15,14 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "programming utility for the УОО 9KT alarm-transmission terminal")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "programming utility for the УОО 9KT alarm-transmission terminal
- Keeps a database of the terminal's configuration cards (up to 9000), edits
- them in a window with a Russian interface, programs a card into the terminal
- and reads the terminal's settings back over an FTDI USB-serial cable.
- uoo9kt-cli does the same from scripts; uoo9kt-sim is a terminal simulator on
- a pseudo-terminal for trying the programs without a device.
- .
- The user must be in the dialout group to use the cable
- (sudo usermod -aG dialout USER, then log in again). The package installs a
- udev rule that sets the cable's latency timer to 100 ms.")
+# CPack puts the summary first and indents the body as the control file wants.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Keeps a database of the terminal's configuration cards (up to 9000), edits
+them in a window with a Russian interface, programs a card into the terminal
+and reads the terminal's settings back over an FTDI USB-serial cable.
+uoo9kt-cli does the same from scripts; uoo9kt-sim is a terminal simulator on
+a pseudo-terminal for trying the programs without a device.
+
+The user must be in the dialout group to use the cable
+(sudo usermod -aG dialout USER, then log in again). The package installs a
+udev rule that sets the cable's latency timer to 100 ms.")
 include(CPack)

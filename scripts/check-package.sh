@@ -11,7 +11,7 @@ deb="$build/uoo9kt_${version}-1_amd64.deb"
 fail() { echo "check-package: $*" >&2; exit 1; }
 
 # Errors fail the check; warnings are shown for whoever reads the log.
-lintian --no-tag-display-limit "$deb" | tee "$build/lintian.log"
+lintian --tag-display-limit 0 "$deb" | tee "$build/lintian.log"
 ! grep -q '^E: ' "$build/lintian.log" || fail "lintian reports errors"
 
 contents=$(dpkg-deb -c "$deb" | awk '{ print $6 }')

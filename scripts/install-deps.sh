@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs.
-#   install-deps.sh programs   what building and running the three programs needs
+#   install-deps.sh programs   what building, running and packaging the three programs needs
 #   install-deps.sh            everything: also the tests, benchmarks, fuzzing and the package checks
 set -euo pipefail
 
-programs=(cmake make g++ qt6-base-dev qt6-serialport-dev libgl1-mesa-dev qt6-translations-l10n)
+programs=(cmake make g++ qt6-base-dev qt6-serialport-dev libgl1-mesa-dev qt6-translations-l10n dpkg-dev file)
 everything=("${programs[@]}" libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth clang libclang-rt-14-dev
-            dpkg-dev file lintian desktop-file-utils man-db)
+            lintian desktop-file-utils man-db)
 
 case "${1:-all}" in
   programs) packages=("${programs[@]}") ;;
