@@ -1,15 +1,36 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the window need.
+# Installs the Debian packages the project needs.
+#   install-deps.sh programs   what building, running and packaging the three programs needs
+#   install-deps.sh            everything: also the tests, benchmarks, fuzzing and the package checks
 set -euo pipefail
-packages=(cmake g++ qt6-base-dev qt6-serialport-dev libgtest-dev libgmock-dev libbenchmark-dev
-          xvfb xauth libgl1-mesa-dev clang libclang-rt-14-dev qt6-translations-l10n)
+
+programs=(cmake make g++ qt6-base-dev qt6-serialport-dev libgl1-mesa-dev qt6-translations-l10n dpkg-dev file)
+everything=("${programs[@]}" libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth clang libclang-rt-14-dev
+            lintian desktop-file-utils man-db)
+
+# The programs' set leaves out what their packages merely recommend (desktop
+# themes, documentation, extra codecs): about a third fewer packages.
+case "${1:-all}" in
+  programs) packages=("${programs[@]}"); apt_options=(--no-install-recommends) ;;
+  all) packages=("${everything[@]}"); apt_options=() ;;
+  *) echo "usage: $0 [programs]" >&2; exit 2 ;;
+esac
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-  $SUDO apt-get update
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y "${missing[@]}"
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=()
+elif command -v sudo >/dev/null 2>&1; then
+  as_root=(sudo)
+else
+  echo "These packages are missing: ${missing[*]}" >&2
+  echo "Install them as root, then run this again:" >&2
+  echo "  su -c 'apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y ${apt_options[*]:+${apt_options[*]} }${missing[*]}'" >&2
+  exit 1
 fi
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${apt_options[@]}" "${missing[@]}"

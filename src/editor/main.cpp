@@ -1,8 +1,10 @@
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "device/serial_cable_driver.h"
+#include "editor/data_folder.h"
 #include "editor/editor_application.h"
 #include "editor/qt_prompts.h"
 #include "editor/start_up.h"
@@ -21,6 +23,22 @@ bool PrintedHelpOrVersion(const WindowArgs& args) {
     if (args.help) std::fputs(WindowUsage().c_str(), stdout);
     else if (args.version) std::puts("uoo9kt " UOO9KT_VERSION);
     return args.help || args.version;
+}
+
+// Moves into the folder the arguments name, if any; false (the operator told
+// why) when it cannot be made or entered.
+bool EnteredDataFolder(const WindowArgs& args, Prompts& prompts) {
+    if (args.dataFolder.empty() && !args.userFolder) return true;
+    const std::filesystem::path folder = args.userFolder ? UserDataFolder() : std::filesystem::path(args.dataFolder);
+    try {
+        EnterDataFolder(folder);
+        return true;
+    } catch (const std::filesystem::filesystem_error& e) {
+        prompts.message(QString::fromUtf8(kErrorReportCaption),
+                        QStringLiteral("Не удалось открыть папку данных \"%1\": %2")
+                            .arg(QString::fromStdString(folder.string()), QString::fromStdString(e.code().message())));
+        return false;
+    }
 }
 
 }  // namespace
@@ -43,8 +61,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (PrintedHelpOrVersion(args)) return 0;
+    // The desktop finds the menu entry, and with it the icon, by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("uoo9kt"));
     QtPrompts prompts;
     app.setPrompts(&prompts);
+    if (!EnteredDataFolder(args, prompts)) return 1;
     std::unique_ptr<TForm1> form = StartWindows(prompts);
     if (!form) return 1;
     const std::string port = args.portPath;

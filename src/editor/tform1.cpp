@@ -18,6 +18,7 @@
 #include "editor/card_list_model.h"
 #include "editor/cp1251_validator.h"
 #include "editor/device_settings_form.h"
+#include "editor/program_icon.h"
 #include "editor/prompts.h"
 #include "editor/shown_text.h"
 #include "editor/tform1_controls.h"
@@ -83,6 +84,7 @@ TForm1::TForm1(Prompts& prompts, Clock now, QWidget* parent)
     const int at = caption.indexOf(QLatin1String("VERSION"));
     if (at >= 0) caption.replace(at, 7, QString::fromUtf8(kProgramVersion));
     setWindowTitle(caption);
+    setWindowIcon(ProgramIcon());
 
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);

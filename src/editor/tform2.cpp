@@ -15,6 +15,7 @@
 #include "editor/combo_texts.h"
 #include "editor/device_settings_form.h"
 #include "editor/gsm_address.h"
+#include "editor/program_icon.h"
 #include "editor/shown_text.h"
 #include "locale/cp1251_text.h"
 #include "ui_device_settings_form.h"
@@ -51,6 +52,7 @@ QString NumberOr(unsigned value, unsigned shownForZero) {
 TForm2::TForm2(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TForm2"));
     setWindowTitle(QString::fromUtf8(kReadBackCaption));
+    setWindowIcon(ProgramIcon());
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(kClientWidth, kClientHeight);
     QFont small = font();

@@ -5,23 +5,25 @@
 #include "locale/command_line.h"
 
 std::string WindowUsage() {
-    return "Использование: uoo9kt [--port PATH]\n"
+    return "Использование: uoo9kt [--port PATH] [--data-folder DIR | --user-folder]\n"
            "Базы карточек УОО 9KT и программирование прибора. База — файл ProgInfo_20.9KT\n"
            "в папке, из которой запущена программа.\n"
            "\nПараметры:\n" +
            AlignedRows({{"--port PATH", "последовательный порт, с которым работать как с кабелем"},
+                        {"--data-folder DIR", "база в папке DIR (папка создаётся, если её нет)"},
+                        {"--user-folder", "база в папке ~/uoo9kt; так программу запускает меню"},
                         {"-h, --help", "эта справка"},
                         {"-v, --version", "версия программы"}});
 }
 
 WindowArgs ParseWindowArgs(const QStringList& arguments) {
-    const QCommandLineOption port("port", {}, "PATH"), help(QStringList{"h", "help"}),
-        version(QStringList{"v", "version"});
-    const QList<QCommandLineOption> options{port, help, version};
+    const QCommandLineOption port("port", {}, "PATH"), dataFolder("data-folder", {}, "DIR"),
+        userFolder("user-folder"), help(QStringList{"h", "help"}), version(QStringList{"v", "version"});
+    const QList<QCommandLineOption> options{port, dataFolder, userFolder, help, version};
     QCommandLineParser parser;
     parser.addOptions(options);
     if (!parser.parse(arguments)) throw WindowUsageError{ParseFailureText(parser, arguments, options)};
-    if (const std::string repeated = RepeatedOption(parser, {"port"}); !repeated.empty()) {
+    if (const std::string repeated = RepeatedOption(parser, {"port", "data-folder"}); !repeated.empty()) {
         throw WindowUsageError{"параметр " + repeated + " задан дважды"};
     }
     if (!parser.positionalArguments().isEmpty()) {
@@ -34,5 +36,11 @@ WindowArgs ParseWindowArgs(const QStringList& arguments) {
         args.portPath = ArgumentBytes(parser.value(port));
         if (args.portPath.empty()) throw WindowUsageError{"после параметра --port нужно значение"};
     }
+    if (parser.isSet(dataFolder)) {
+        args.dataFolder = ArgumentBytes(parser.value(dataFolder));
+        if (args.dataFolder.empty()) throw WindowUsageError{"после параметра --data-folder нужно значение"};
+        if (parser.isSet(userFolder)) throw WindowUsageError{"параметры --data-folder и --user-folder несовместимы"};
+    }
+    args.userFolder = parser.isSet(userFolder);
     return args;
 }

@@ -1,5 +1,6 @@
 // The window's command line: `--port PATH` names the serial device to use as
-// the one cable for every run.
+// the one cable for every run; `--data-folder DIR` and `--user-folder` name the
+// folder that holds the database instead of the current directory.
 #pragma once
 
 #include <QStringList>
@@ -7,6 +8,8 @@
 
 struct WindowArgs {
     std::string portPath;  // empty: find the one FTDI cable
+    std::string dataFolder;  // empty: the current directory
+    bool userFolder = false;  // the user's data folder (UserDataFolder)
     bool help = false;
     bool version = false;
 };

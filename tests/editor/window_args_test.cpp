@@ -18,6 +18,18 @@ TEST(WindowArgs, PortHelpAndVersion) {
     EXPECT_FALSE(ParseWindowArgs({"uoo9kt", "--port", "p"}).help);
 }
 
+TEST(WindowArgs, DataFolder) {
+    const WindowArgs none = ParseWindowArgs({"uoo9kt"});
+    EXPECT_EQ(none.dataFolder, "");
+    EXPECT_FALSE(none.userFolder);
+    EXPECT_EQ(ParseWindowArgs({"uoo9kt", "--data-folder", "/tmp/try"}).dataFolder, "/tmp/try");
+    EXPECT_EQ(ParseWindowArgs({"uoo9kt", "--data-folder=-x"}).dataFolder, "-x");
+    const WindowArgs menu = ParseWindowArgs({"uoo9kt", "--user-folder", "--port", "/dev/pts/2"});
+    EXPECT_TRUE(menu.userFolder);
+    EXPECT_EQ(menu.dataFolder, "");
+    EXPECT_EQ(menu.portPath, "/dev/pts/2");
+}
+
 TEST(WindowArgs, UsageErrorsInRussian) {
     struct Case {
         QStringList words;
@@ -31,6 +43,11 @@ TEST(WindowArgs, UsageErrorsInRussian) {
         {{"uoo9kt", "--", "--port"}, "лишний аргумент --port"},
         {{"uoo9kt", "--port", "a", "--port", "b"}, "параметр --port задан дважды"},
         {{"uoo9kt", "--help=1"}, "параметр --help не принимает значения"},
+        {{"uoo9kt", "--data-folder"}, "после параметра --data-folder нужно значение"},
+        {{"uoo9kt", "--data-folder", ""}, "после параметра --data-folder нужно значение"},
+        {{"uoo9kt", "--data-folder", "a", "--data-folder", "b"}, "параметр --data-folder задан дважды"},
+        {{"uoo9kt", "--data-folder", "a", "--user-folder"}, "параметры --data-folder и --user-folder несовместимы"},
+        {{"uoo9kt", "--user-folder=x"}, "параметр --user-folder не принимает значения"},
     };
     for (const Case& k : cases) {
         try {
@@ -66,7 +83,8 @@ TEST(WindowProgram, AnswersHelpVersionAndUsageErrors) {
     }
     const ProcessResult help = RunProcess(UOO9KT_WINDOW_PATH, {"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Использование: uoo9kt [--port PATH]\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("Использование: uoo9kt [--port PATH] [--data-folder DIR | --user-folder]\n", 0), 0u)
+        << help.out;
 }
 
 }  // namespace
