@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -208,6 +209,22 @@ int SerialCableDriver::GetQueueStatus(std::uint32_t handle, std::uint32_t& rxQue
     return 0;
 }
 
+void SerialCableDriver::Sleep(int milliseconds) {
+    if (fd_ < 0) {
+        CableDriver::Sleep(milliseconds);
+        return;
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return;
+        // No events asked for: only a hang-up or an error ends the wait early.
+        pollfd p{fd_, 0, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+        if (ready > 0 || (ready < 0 && errno != EINTR)) return;
+    }
+}
+
 int SerialCableDriver::Read(std::uint32_t handle, std::uint8_t* buffer, std::uint32_t count,
                             std::uint32_t& read) {
     if (!IsOpen(handle)) return 1;
@@ -228,7 +245,10 @@ int SerialCableDriver::Write(std::uint32_t handle, const std::uint8_t* bytes, st
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN) return HungUp();
-        if (waitedMs >= kWriteTimeoutMs) return 1;
+        if (waitedMs >= kWriteTimeoutMs) {
+            problem_ = "Порт " + location_ + " не принимает данные.";
+            return 1;
+        }
         pollfd p{fd_, POLLOUT, 0};
         ::poll(&p, 1, 10);
         if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return HungUp();

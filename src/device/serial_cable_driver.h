@@ -38,6 +38,9 @@ public:
               std::uint32_t& written) override;
     int Close(std::uint32_t handle) override;
     std::string Problem() const override { return problem_; }
+    // Sleeps, but wakes as soon as the port hangs up, so that the next poll
+    // reports it without waiting out a long pause.
+    void Sleep(int milliseconds) override;
 
     // The system path of the port opened, or of the one that would be.
     const std::string& PortLocation() const { return location_; }

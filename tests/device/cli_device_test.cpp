@@ -161,10 +161,14 @@ TEST_F(CliDevice, FailuresPrintTheWindowsMessageAndLeaveTheDatabase) {
         EXPECT_EQ(read.status, 1);
         EXPECT_NE(read.err.find(ReadFailedText(kReasonReadDeviceError)), std::string::npos) << read.err;
     }
-    const CliResult noCable =
-        RunCli({"--db", db_.string(), "program", "777", "--port", (dir_ / "no-such-tty").string()});
+    const std::string missing = (dir_ / "no-such-tty").string();
+    const CliResult noCable = RunCli({"--db", db_.string(), "program", "777", "--port", missing});
     EXPECT_EQ(noCable.status, 1);
-    EXPECT_NE(noCable.err.find(ProgFailedText(kReasonNoCable)), std::string::npos) << noCable.err;
+    // The specified reason first, then the port and the cause.
+    EXPECT_NE(noCable.err.find(ProgFailedText(std::string(kReasonNoCable) + "\nПорт " + missing +
+                                              " не существует.")),
+              std::string::npos)
+        << noCable.err;
     const CliResult noCard = RunCli({"--db", db_.string(), "program", "778", "--port", "/dev/null"});
     EXPECT_EQ(noCard.status, 1);
     EXPECT_EQ(FileBytes(db_), before);
