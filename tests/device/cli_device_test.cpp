@@ -174,6 +174,17 @@ TEST_F(CliDevice, FailuresPrintTheWindowsMessageAndLeaveTheDatabase) {
     EXPECT_EQ(FileBytes(db_), before);
 }
 
+TEST_F(CliDevice, ACablePulledOutIsACableErrorAndLeavesTheDatabase) {
+    const std::string before = FileBytes(db_);
+    for (const char* frame : {"0", "4"}) {
+        SimProcess sim(UOO9KT_SIM_PATH, {"--no-pacing", "--fault", std::string("hang-up:") + frame});
+        const CliResult program = RunCli({"--db", db_.string(), "program", "777", "--port", sim.Path()});
+        EXPECT_EQ(program.status, 1);
+        EXPECT_NE(program.err.find(kReasonCableError), std::string::npos) << program.err;
+    }
+    EXPECT_EQ(FileBytes(db_), before);
+}
+
 TEST_F(CliDevice, CtrlCStopsTheRunAndLeavesTheDatabase) {
     const std::string before = FileBytes(db_);
     SimProcess sim(UOO9KT_SIM_PATH, {"--no-pacing", "--fault", "silent:4"});
