@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "device/serial_cable_driver.h"
+#include "device/tracing_cable_driver.h"
 #include "editor/editor_application.h"
 #include "editor/qt_prompts.h"
 #include "editor/start_up.h"
@@ -43,12 +44,26 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (PrintedHelpOrVersion(args)) return 0;
+    // One trace follows every run of the session.
+    std::shared_ptr<SerialTrace> trace;
+    if (!args.tracePath.empty()) {
+        try {
+            trace = std::make_shared<SerialTrace>(args.tracePath);
+        } catch (const std::runtime_error& e) {
+            std::fprintf(stderr, "uoo9kt: %s\n", e.what());
+            return 1;
+        }
+    }
     QtPrompts prompts;
     app.setPrompts(&prompts);
     std::unique_ptr<TForm1> form = StartWindows(prompts);
     if (!form) return 1;
     const std::string port = args.portPath;
-    form->setDriverFactory([port] { return std::make_unique<SerialCableDriver>(port); });
+    form->setDriverFactory([port, trace]() -> std::unique_ptr<CableDriver> {
+        auto driver = std::make_unique<SerialCableDriver>(port);
+        if (!trace) return driver;
+        return std::make_unique<TracingCableDriver>(std::move(driver), trace);
+    });
     prompts.setParentWidget(form.get());
     form->show();
     return app.exec();

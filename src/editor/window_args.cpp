@@ -5,23 +5,24 @@
 #include "locale/command_line.h"
 
 std::string WindowUsage() {
-    return "Использование: uoo9kt [--port PATH]\n"
+    return "Использование: uoo9kt [--port PATH] [--trace FILE]\n"
            "Базы карточек УОО 9KT и программирование прибора. База — файл ProgInfo_20.9KT\n"
            "в папке, из которой запущена программа.\n"
            "\nПараметры:\n" +
            AlignedRows({{"--port PATH", "последовательный порт, с которым работать как с кабелем"},
+                        {"--trace FILE", "записать обмен с кабелем в файл (доступ только владельцу)"},
                         {"-h, --help", "эта справка"},
                         {"-v, --version", "версия программы"}});
 }
 
 WindowArgs ParseWindowArgs(const QStringList& arguments) {
-    const QCommandLineOption port("port", {}, "PATH"), help(QStringList{"h", "help"}),
-        version(QStringList{"v", "version"});
-    const QList<QCommandLineOption> options{port, help, version};
+    const QCommandLineOption port("port", {}, "PATH"), trace("trace", {}, "FILE"),
+        help(QStringList{"h", "help"}), version(QStringList{"v", "version"});
+    const QList<QCommandLineOption> options{port, trace, help, version};
     QCommandLineParser parser;
     parser.addOptions(options);
     if (!parser.parse(arguments)) throw WindowUsageError{ParseFailureText(parser, arguments, options)};
-    if (const std::string repeated = RepeatedOption(parser, {"port"}); !repeated.empty()) {
+    if (const std::string repeated = RepeatedOption(parser, {"port", "trace"}); !repeated.empty()) {
         throw WindowUsageError{"параметр " + repeated + " задан дважды"};
     }
     if (!parser.positionalArguments().isEmpty()) {
@@ -33,6 +34,10 @@ WindowArgs ParseWindowArgs(const QStringList& arguments) {
     if (parser.isSet(port)) {
         args.portPath = ArgumentBytes(parser.value(port));
         if (args.portPath.empty()) throw WindowUsageError{"после параметра --port нужно значение"};
+    }
+    if (parser.isSet(trace)) {
+        args.tracePath = ArgumentBytes(parser.value(trace));
+        if (args.tracePath.empty()) throw WindowUsageError{"после параметра --trace нужно значение"};
     }
     return args;
 }

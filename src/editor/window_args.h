@@ -1,5 +1,5 @@
 // The window's command line: `--port PATH` names the serial device to use as
-// the one cable for every run.
+// the one cable for every run; `--trace FILE` writes what crosses the cable.
 #pragma once
 
 #include <QStringList>
@@ -7,6 +7,7 @@
 
 struct WindowArgs {
     std::string portPath;  // empty: find the one FTDI cable
+    std::string tracePath;  // empty: no trace
     bool help = false;
     bool version = false;
 };

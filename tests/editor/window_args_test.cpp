@@ -16,6 +16,8 @@ TEST(WindowArgs, PortHelpAndVersion) {
     EXPECT_TRUE(ParseWindowArgs({"uoo9kt", "--help"}).help);
     EXPECT_TRUE(ParseWindowArgs({"uoo9kt", "--version"}).version);
     EXPECT_FALSE(ParseWindowArgs({"uoo9kt", "--port", "p"}).help);
+    EXPECT_EQ(ParseWindowArgs({"uoo9kt"}).tracePath, "");
+    EXPECT_EQ(ParseWindowArgs({"uoo9kt", "--trace", "t.txt", "--port", "p"}).tracePath, "t.txt");
 }
 
 TEST(WindowArgs, UsageErrorsInRussian) {
@@ -30,6 +32,8 @@ TEST(WindowArgs, UsageErrorsInRussian) {
         {{"uoo9kt", "file.9KT"}, "лишний аргумент file.9KT"},
         {{"uoo9kt", "--", "--port"}, "лишний аргумент --port"},
         {{"uoo9kt", "--port", "a", "--port", "b"}, "параметр --port задан дважды"},
+        {{"uoo9kt", "--trace", ""}, "после параметра --trace нужно значение"},
+        {{"uoo9kt", "--trace", "a", "--trace", "b"}, "параметр --trace задан дважды"},
         {{"uoo9kt", "--help=1"}, "параметр --help не принимает значения"},
     };
     for (const Case& k : cases) {
@@ -66,7 +70,7 @@ TEST(WindowProgram, AnswersHelpVersionAndUsageErrors) {
     }
     const ProcessResult help = RunProcess(UOO9KT_WINDOW_PATH, {"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Использование: uoo9kt [--port PATH]\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("Использование: uoo9kt [--port PATH] [--trace FILE]\n", 0), 0u) << help.out;
 }
 
 }  // namespace
