@@ -268,4 +268,43 @@ TEST_F(CliDevice, PortsWorksWithoutACable) {
     EXPECT_EQ(ports.out.find("<- кабель программы"), std::string::npos);
 }
 
+// With standard error on a terminal, the run shows its phase and frames there.
+TEST_F(CliDevice, ProgressGoesToATerminal) {
+    SimProcess sim(UOO9KT_SIM_PATH, {"--no-pacing", "--ready-next"});
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string slave = ptsname(master);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = open(slave.c_str(), O_RDWR | O_NOCTTY);
+        dup2(fd, STDERR_FILENO);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        std::string program = UOO9KT_CLI_PATH;
+        std::vector<std::string> words = {program, "--db", db_.string(), "program", "777", "--port", sim.Path()};
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    std::string shown;
+    char buffer[4096];
+    for (;;) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 10000) <= 0) break;
+        const ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0) break;  // the terminal hangs up when the program ends
+        shown.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(master);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+    EXPECT_NE(shown.find("Программирование: ожидание ответа прибора"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("кадр 12 из 12, 358 байт"), std::string::npos) << shown;
+}
+
 }  // namespace

@@ -1,48 +1,67 @@
 // The exchanges' intervals and time-outs at real pacing over a pseudo-terminal,
-// measured on the simulator's stamps. The bounds hold on a loaded machine:
+// measured on the program's trace and the simulator's stamps. The bounds hold on a loaded machine:
 // a pause never ends early, and late by much less than the upper margin.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
+#include "device/tracing_cable_driver.h"
 #include "pty_runs.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using Duration = SimProcess::Clock::duration;
 
-Duration Between(SimProcess& sim, const std::string& line, int first, int second) {
-    const auto a = sim.TimeOf(line, first), b = sim.TimeOf(line, second);
-    EXPECT_TRUE(a && b) << line;
-    return a && b ? *b - *a : Duration{};
+// The simulator sees each word some milliseconds after it left, more when the
+// machine is busy, so a time-out it measures may read this much short.
+constexpr auto kStampJitter = 30ms;
+
+// The milliseconds at which the program wrote `hex`, from its own trace: the
+// program's clock, so the simulator's load does not blur the intervals.
+std::vector<long> WrittenAt(const std::filesystem::path& trace, const std::string& hex) {
+    std::ifstream file(trace);
+    std::vector<long> times;
+    for (std::string line; std::getline(file, line);) {
+        if (line.find(" > " + hex + "  ") != std::string::npos) times.push_back(std::atol(line.c_str()));
+    }
+    return times;
 }
 
-// The simulator sees each word a few milliseconds after it left, so an
-// interval may read up to one loop of the simulator short.
-constexpr auto kStampJitter = 10ms;
+// Runs an exchange against a device that never answers until it has asked
+// `times` times, traced; gives when each request went out.
+std::vector<long> RequestTimes(bool reading, const char* word, const std::string& hex, int times) {
+    SimProcess sim(UOO9KT_SIM_PATH, {"--no-pacing", "--fault", "never-ready"});
+    const std::filesystem::path trace =
+        std::filesystem::path(testing::TempDir()) / ("uoo9kt_timing_" + std::string(word) + ".txt");
+    TracingCableDriver driver(std::make_unique<SerialCableDriver>(sim.Path()),
+                              std::make_shared<SerialTrace>(trace.string()));
+    std::unique_ptr<FTDI_Controller> link =
+        reading ? std::make_unique<FTDI_ReadCtrl>(driver) : std::make_unique<FTDI_Controller>(driver);
+    const std::uint8_t image[358]{};
+    EXPECT_EQ(link->Open(image, 358), kOpenDone);
+    StopWhen stop(sim, *link, std::string("rx ") + word, times);
+    link->Start();
+    return WrittenAt(trace, hex);
+}
 
 TEST(LinkTiming, WriteIsRepeatedEvery51Polls) {
-    SimProcess sim(UOO9KT_SIM_PATH, {"--no-pacing", "--fault", "never-ready"});
-    Program(sim, TestCard(2), 1, "rx WRITE", 3);
-    for (int i = 1; i < 3; ++i) {
-        const Duration interval = Between(sim, "rx WRITE", i, i + 1);
-        EXPECT_GE(interval, 510ms - kStampJitter);
-        EXPECT_LT(interval, 800ms);
+    const std::vector<long> at = RequestTimes(false, "WRITE", "57 52 49 54 45", 3);
+    ASSERT_GE(at.size(), 3u);
+    for (std::size_t i = 1; i < at.size(); ++i) {
+        EXPECT_GE(at[i] - at[i - 1], 510);  // 51 pauses of 10 ms never end early
+        EXPECT_LT(at[i] - at[i - 1], 800);
     }
 }
 
 TEST(LinkTiming, ReadIsRepeatedEvery500Ms) {
-    SimProcess sim(UOO9KT_SIM_PATH, {"--no-pacing", "--fault", "never-ready"});
-    SerialCableDriver driver(sim.Path());
-    FTDI_ReadCtrl link(driver);
-    ReadOutcome outcome;
-    StopWhen stop(sim, link, "rx READ", 3);
-    ExecuteReading(link, outcome);
-    for (int i = 1; i < 3; ++i) {
-        const Duration interval = Between(sim, "rx READ", i, i + 1);
-        EXPECT_GE(interval, 500ms - kStampJitter);
-        EXPECT_LT(interval, 700ms);
+    const std::vector<long> at = RequestTimes(true, "READ", "52 45 41 44", 3);
+    ASSERT_GE(at.size(), 3u);
+    for (std::size_t i = 1; i < at.size(); ++i) {
+        EXPECT_GE(at[i] - at[i - 1], 500);
+        EXPECT_LT(at[i] - at[i - 1], 700);
     }
 }
 

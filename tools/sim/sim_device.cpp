@@ -175,7 +175,6 @@ void SimDevice::SendNextFrame() {
         state_ = State::Silent;
         return;
     }
-    if (frames_ >= options_.faultFrame && options_.fault == SimFault::HangUp) return HangUp();
     if (frames_ + 1 == options_.faultFrame && options_.fault == SimFault::ReadError) {
         ++frames_;
         SendWord(kWordError);
