@@ -6,11 +6,25 @@
 const std::vector<CliOption> kCliOptions = {
     {"--db", "FILE", "файл базы данных (по умолчанию ProgInfo_20.9KT в текущей папке)"},
     {"--port", "PATH", "последовательный порт, с которым работать как с кабелем"},
+    {"--trace", "FILE", "записать обмен с кабелем в файл (доступ только владельцу)"},
+    {"--timeout", "SECONDS", "предел времени работы с прибором, с (60; 0 — без предела)"},
     {"--out", "FILE", "записать блок настроек (358 байт) в файл"},
     {"--json", nullptr, "вывод в JSON"},
     {"--help", nullptr, "эта справка; с командой — справка по команде", "-h"},
     {"--version", nullptr, "версия программы", "-v"},
 };
+
+namespace {
+
+// What every command that talks to the device takes besides its own options.
+const std::vector<const char*> kRunOptions = {"--port", "--trace", "--timeout"};
+
+std::vector<const char*> RunOptionsAnd(std::vector<const char*> own) {
+    own.insert(own.begin(), kRunOptions.begin(), kRunOptions.end());
+    return own;
+}
+
+}  // namespace
 
 const std::vector<CliCommand> kCliCommands = {
     {"list", {}, {}, "карточки в работе: слот, код, номер карточки, объект, даты", RunList},
@@ -19,8 +33,9 @@ const std::vector<CliCommand> kCliCommands = {
     {"export", {"OUT"}, {}, "копия базы данных", RunExport},
     {"import", {"FILE"}, {}, "заменить базу данных файлом FILE (копия в DB_BACKUP.BAK)", RunImport},
     {"merge", {"FILE"}, {}, "слить FILE с базой по кодам УО (копия в DB_BACKUP.BAK)", RunMerge},
-    {"program", {"CODE"}, {"--port"}, "запрограммировать карточку в прибор, вывести новый ID", RunProgram},
-    {"read", {}, {"--port", "--out", "--json"}, "прочитать блок настроек из прибора", RunRead},
+    {"program", {"CODE"}, RunOptionsAnd({}), "запрограммировать карточку в прибор, вывести новый ID", RunProgram},
+    {"read", {}, RunOptionsAnd({"--out", "--json"}), "прочитать блок настроек из прибора", RunRead},
+    {"ports", {}, {}, "последовательные порты; отмечен кабель, с которым работала бы программа", RunPorts},
 };
 
 bool IsGlobalCliOption(const std::string& name) {

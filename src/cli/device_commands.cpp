@@ -8,14 +8,21 @@
 #include <iostream>
 #include <optional>
 #include <random>
+#include <unistd.h>
 
 #include "card_json.h"
 #include "cli_database.h"
 #include "db/day_count.h"
 #include "device/device_runs.h"
+#include "device/device_image.h"
 #include "device/device_texts.h"
+#include "device/protocol.h"
 #include "device/serial_cable_driver.h"
+#include "device/serial_port_list.h"
+#include "device/tracing_cable_driver.h"
 #include "interrupt_stop.h"
+#include "progress_driver.h"
+#include "run_timeout.h"
 
 namespace {
 
@@ -33,6 +40,42 @@ private:
     std::optional<QCoreApplication> app_;
 };
 
+constexpr int kDefaultTimeoutSeconds = 60;
+
+int TimeoutSeconds(const CliArgs& args) {
+    const auto text = args.Value("--timeout");
+    if (!text) return kDefaultTimeoutSeconds;
+    if (text->empty() || text->size() > 6 || text->find_first_not_of("0123456789") != std::string::npos) {
+        throw UsageError{"значение --timeout — не число секунд: " + *text, args.command};
+    }
+    return std::stoi(*text);
+}
+
+// The driver of one run: the serial port, with the trace and the progress
+// line around it when asked for. Tells on standard error which port it uses.
+std::unique_ptr<CableDriver> RunDriver(const CliArgs& args, const char* title, bool reading, int frames) {
+    const std::string given = args.Value("--port").value_or("");
+    std::unique_ptr<CableDriver> driver = std::make_unique<SerialCableDriver>(given);
+    if (const auto trace = args.Value("--trace")) {
+        try {
+            driver = std::make_unique<TracingCableDriver>(std::move(driver), std::make_shared<SerialTrace>(*trace));
+        } catch (const std::runtime_error& e) {
+            throw CommandFailure{e.what()};
+        }
+    }
+    if (::isatty(STDERR_FILENO)) {
+        driver = std::make_unique<ProgressCableDriver>(std::move(driver), stderr, title, reading, frames);
+    }
+    const std::string port = PortToUse(given, given.empty() ? ListSerialPorts() : std::vector<SerialPortEntry>{});
+    if (!port.empty()) std::cerr << "Порт: " << port << std::endl;
+    return driver;
+}
+
+std::string TimedOutText(const char* stoppedText, int seconds) {
+    return std::string(stoppedText) + "\nПрибор не ответил за отведённое время (--timeout " +
+           std::to_string(seconds) + " с).";
+}
+
 std::string HexId(std::uint16_t id) {
     char text[8];
     std::snprintf(text, sizeof text, "%04X", id);
@@ -46,17 +89,24 @@ int RunProgram(const CliArgs& args) {
     CliDatabase db = OpenCliDatabase(args);
     SettingsEntry_v20& card = CardWithCode(*db.db, code);
 
+    const int timeout = TimeoutSeconds(args);
     PortApplication app;
     std::mt19937 random(
         static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count()));
-    SerialCableDriver driver(args.Value("--port").value_or(""));
+    const int length = card.Version == 1 ? kImageLengthGen1 : kImageLengthGen2;
+    const std::unique_ptr<CableDriver> driver =
+        RunDriver(args, "Программирование", false, (length + kFrameDataMax - 1) / kFrameDataMax);
     ProgOutcome outcome;
+    bool timedOut = false;
     {
-        FTDI_Controller link(driver);
+        FTDI_Controller link(*driver);
         StopOnInterrupt stopOnInterrupt(link);
+        RunTimeout runTimeout(link, timeout);
         ExecuteProgramming(link, card, random, outcome);
+        timedOut = runTimeout.Fired();
     }
     if (outcome.RunFailed) throw CommandFailure{ProgFailedText(outcome.FailReason)};
+    if (timedOut) throw CommandFailure{TimedOutText(kProgStoppedText, timeout)};
     if (!outcome.RunSucceeded) throw CommandFailure{kProgStoppedText};
 
     card.ProgDate = DayCountNow();
@@ -68,15 +118,20 @@ int RunProgram(const CliArgs& args) {
 }
 
 int RunRead(const CliArgs& args) {
+    const int timeout = TimeoutSeconds(args);
     PortApplication app;
-    SerialCableDriver driver(args.Value("--port").value_or(""));
+    const std::unique_ptr<CableDriver> driver = RunDriver(args, "Считывание", true, 0);
     ReadOutcome outcome;
+    bool timedOut = false;
     {
-        FTDI_ReadCtrl link(driver);
+        FTDI_ReadCtrl link(*driver);
         StopOnInterrupt stopOnInterrupt(link);
+        RunTimeout runTimeout(link, timeout);
         ExecuteReading(link, outcome);
+        timedOut = runTimeout.Fired();
     }
     if (outcome.RunFailed) throw CommandFailure{ReadFailedText(outcome.FailReason)};
+    if (timedOut) throw CommandFailure{TimedOutText(kReadStoppedText, timeout)};
     if (!outcome.RunSucceeded) throw CommandFailure{kReadStoppedText};
 
     if (const auto out = args.Value("--out")) {
@@ -95,6 +150,31 @@ int RunRead(const CliArgs& args) {
     } else if (!args.Value("--out")) {
         std::cout << CardToText(block, CardScope::SettingsOnly) << "Generation: " << generation
                   << '\n';
+    }
+    return 0;
+}
+
+int RunPorts(const CliArgs&) {
+    PortApplication app;
+    const std::vector<SerialPortEntry> ports = ListSerialPorts();
+    const std::string cable = PortToUse({}, ports);
+    for (const SerialPortEntry& port : ports) {
+        char ids[16] = "-";
+        if (port.hasIds) std::snprintf(ids, sizeof ids, "%04x:%04x", port.vendorId, port.productId);
+        std::cout << port.path << '\t' << (port.description.empty() ? "-" : port.description) << '\t' << ids
+                  << '\t' << (port.serialNumber.empty() ? "-" : port.serialNumber)
+                  << (port.path == cable ? "\t<- кабель программы" : "") << '\n';
+    }
+    std::vector<std::string> cables;
+    for (const SerialPortEntry& port : ports) {
+        if (port.ftdi) cables.push_back(port.serialNumber + " (" + port.path + ")");
+    }
+    if (cables.empty()) {
+        std::cout << kReasonNoCable << '\n';
+    } else if (cables.size() > 1) {
+        std::cout << "Подключено более одного кабеля FTDI, программа не выберет ни один. Серийные номера:";
+        for (const std::string& c : cables) std::cout << ' ' << c;
+        std::cout << '\n';
     }
     return 0;
 }

@@ -2,9 +2,15 @@
 
 #include "cli_args.h"
 
-// program CODE [--port PATH]: writes the card with that code into the device;
+// The run options of both: --port PATH, --trace FILE, --timeout SECONDS.
+
+// program CODE: writes the card with that code into the device;
 // on success stamps the card, saves the database and prints the new ID.
 int RunProgram(const CliArgs& args);
 
-// read [--port PATH] [--out FILE] [--json]: reads the device's settings block.
+// read [--out FILE] [--json]: reads the device's settings block.
 int RunRead(const CliArgs& args);
+
+// ports: the serial ports, the cable a run would use marked, or why there is
+// none; exit 0 also with no cable.
+int RunPorts(const CliArgs& args);

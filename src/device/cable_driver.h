@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <thread>
 
 // One entry of the list of attached cables (100 bytes, ten fit the link's
@@ -40,6 +41,11 @@ public:
     virtual int Write(std::uint32_t handle, const std::uint8_t* bytes, std::uint32_t count,
                       std::uint32_t& written) = 0;
     virtual int Close(std::uint32_t handle) = 0;
+
+    // One line for the operator naming the port and what went wrong in the
+    // last failed call, or what a setting could not do; empty when there is
+    // nothing to say.
+    virtual std::string Problem() const { return {}; }
 
     // The exchanges' pause between polls. A replaying fake may count the
     // pauses instead of sleeping.

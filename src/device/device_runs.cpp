@@ -4,6 +4,17 @@
 #include "device/device_image.h"
 #include "device/device_texts.h"
 
+namespace {
+
+// The specified reason first; the driver's line on the port and the cause
+// after it, when it has one.
+std::string WithProblem(const char* reason, const CableDriver& driver) {
+    const std::string problem = driver.Problem();
+    return problem.empty() ? std::string(reason) : reason + std::string("\n") + problem;
+}
+
+}  // namespace
+
 const char* OpenFailReason(int openResult) {
     switch (openResult) {
         case kOpenNoCable: return kReasonNoCable;
@@ -27,14 +38,14 @@ void ExecuteProgramming(FTDI_Controller& link, const SettingsEntry_v20& card,
     const int opened = link.Open(image, length);
     if (opened != kOpenDone) {
         outcome.RunFailed = true;
-        outcome.FailReason = OpenFailReason(opened);
+        outcome.FailReason = WithProblem(OpenFailReason(opened), link.Driver());
         return;
     }
     switch (link.Start()) {
         case kExchangeDone: outcome.RunSucceeded = true; break;
         case kExchangeCableError:
             outcome.RunFailed = true;
-            outcome.FailReason = kReasonCableError;
+            outcome.FailReason = WithProblem(kReasonCableError, link.Driver());
             break;
         case kExchangeDeviceError:
             outcome.RunFailed = true;
@@ -51,14 +62,14 @@ void ExecuteReading(FTDI_ReadCtrl& link, ReadOutcome& outcome) {
     const int opened = link.Open(nullptr, 0);
     if (opened != kOpenDone) {
         outcome.RunFailed = true;
-        outcome.FailReason = OpenFailReason(opened);
+        outcome.FailReason = WithProblem(OpenFailReason(opened), link.Driver());
         return;
     }
     switch (link.Start()) {
         case kExchangeDone: break;
         case kExchangeCableError:
             outcome.RunFailed = true;
-            outcome.FailReason = kReasonCableError;
+            outcome.FailReason = WithProblem(kReasonCableError, link.Driver());
             return;
         case kExchangeDeviceError:
             outcome.RunFailed = true;

@@ -5,6 +5,7 @@
 
 #include "device/serial_cable_driver.h"
 #include "editor/data_folder.h"
+#include "device/tracing_cable_driver.h"
 #include "editor/editor_application.h"
 #include "editor/qt_prompts.h"
 #include "editor/start_up.h"
@@ -63,13 +64,27 @@ int main(int argc, char** argv) {
     if (PrintedHelpOrVersion(args)) return 0;
     // The desktop finds the menu entry, and with it the icon, by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("uoo9kt"));
+    // One trace follows every run of the session.
+    std::shared_ptr<SerialTrace> trace;
+    if (!args.tracePath.empty()) {
+        try {
+            trace = std::make_shared<SerialTrace>(args.tracePath);
+        } catch (const std::runtime_error& e) {
+            std::fprintf(stderr, "uoo9kt: %s\n", e.what());
+            return 1;
+        }
+    }
     QtPrompts prompts;
     app.setPrompts(&prompts);
     if (!EnteredDataFolder(args, prompts)) return 1;
     std::unique_ptr<TForm1> form = StartWindows(prompts);
     if (!form) return 1;
     const std::string port = args.portPath;
-    form->setDriverFactory([port] { return std::make_unique<SerialCableDriver>(port); });
+    form->setDriverFactory([port, trace]() -> std::unique_ptr<CableDriver> {
+        auto driver = std::make_unique<SerialCableDriver>(port);
+        if (!trace) return driver;
+        return std::make_unique<TracingCableDriver>(std::move(driver), trace);
+    });
     prompts.setParentWidget(form.get());
     form->show();
     return app.exec();

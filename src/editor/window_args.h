@@ -1,6 +1,7 @@
 // The window's command line: `--port PATH` names the serial device to use as
-// the one cable for every run; `--data-folder DIR` and `--user-folder` name the
-// folder that holds the database instead of the current directory.
+// the one cable for every run; `--trace FILE` writes what crosses the cable;
+// `--data-folder DIR` and `--user-folder` name the folder that holds the
+// database instead of the current directory.
 #pragma once
 
 #include <QStringList>
@@ -10,6 +11,7 @@ struct WindowArgs {
     std::string portPath;  // empty: find the one FTDI cable
     std::string dataFolder;  // empty: the current directory
     bool userFolder = false;  // the user's data folder (UserDataFolder)
+    std::string tracePath;  // empty: no trace
     bool help = false;
     bool version = false;
 };

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +16,7 @@
 
 #include "db/card_file.h"
 #include "device/device_texts.h"
+#include "device/serial_port_list.h"
 #include "sim_process.h"
 
 namespace fs = std::filesystem;
@@ -161,12 +164,27 @@ TEST_F(CliDevice, FailuresPrintTheWindowsMessageAndLeaveTheDatabase) {
         EXPECT_EQ(read.status, 1);
         EXPECT_NE(read.err.find(ReadFailedText(kReasonReadDeviceError)), std::string::npos) << read.err;
     }
-    const CliResult noCable =
-        RunCli({"--db", db_.string(), "program", "777", "--port", (dir_ / "no-such-tty").string()});
+    const std::string missing = (dir_ / "no-such-tty").string();
+    const CliResult noCable = RunCli({"--db", db_.string(), "program", "777", "--port", missing});
     EXPECT_EQ(noCable.status, 1);
-    EXPECT_NE(noCable.err.find(ProgFailedText(kReasonNoCable)), std::string::npos) << noCable.err;
+    // The specified reason first, then the port and the cause.
+    EXPECT_NE(noCable.err.find(ProgFailedText(std::string(kReasonNoCable) + "\nПорт " + missing +
+                                              " не существует.")),
+              std::string::npos)
+        << noCable.err;
     const CliResult noCard = RunCli({"--db", db_.string(), "program", "778", "--port", "/dev/null"});
     EXPECT_EQ(noCard.status, 1);
+    EXPECT_EQ(FileBytes(db_), before);
+}
+
+TEST_F(CliDevice, ACablePulledOutIsACableErrorAndLeavesTheDatabase) {
+    const std::string before = FileBytes(db_);
+    for (const char* frame : {"0", "4"}) {
+        SimProcess sim(UOO9KT_SIM_PATH, {"--no-pacing", "--fault", std::string("hang-up:") + frame});
+        const CliResult program = RunCli({"--db", db_.string(), "program", "777", "--port", sim.Path()});
+        EXPECT_EQ(program.status, 1);
+        EXPECT_NE(program.err.find(kReasonCableError), std::string::npos) << program.err;
+    }
     EXPECT_EQ(FileBytes(db_), before);
 }
 
@@ -192,6 +210,101 @@ TEST_F(CliDevice, CtrlCStopsTheRunAndLeavesTheDatabase) {
     });
     EXPECT_EQ(read.status, 1);
     EXPECT_NE(read.err.find(kReadStoppedText), std::string::npos) << read.err;
+}
+
+TEST_F(CliDevice, TimeoutStopsARunTheDeviceNeverAnswers) {
+    const std::string before = FileBytes(db_);
+    SimProcess sim(UOO9KT_SIM_PATH, {"--no-pacing", "--fault", "never-ready"});
+    const auto start = std::chrono::steady_clock::now();
+    const CliResult program =
+        RunCli({"--db", db_.string(), "program", "777", "--port", sim.Path(), "--timeout", "1"});
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(program.status, 1);
+    EXPECT_NE(program.err.find(kProgStoppedText), std::string::npos) << program.err;
+    EXPECT_NE(program.err.find("Прибор не ответил за отведённое время (--timeout 1 с)."), std::string::npos)
+        << program.err;
+    EXPECT_GE(took, std::chrono::seconds(1));
+    EXPECT_LT(took, std::chrono::seconds(5));
+    EXPECT_EQ(FileBytes(db_), before);
+
+    SimProcess reader(UOO9KT_SIM_PATH, {"--no-pacing", "--fault", "never-ready"});
+    const CliResult read = RunCli({"read", "--port", reader.Path(), "--timeout", "1"});
+    EXPECT_EQ(read.status, 1);
+    EXPECT_NE(read.err.find("Прибор не ответил"), std::string::npos) << read.err;
+
+    const CliResult bad = RunCli({"read", "--port", reader.Path(), "--timeout", "soon"});
+    EXPECT_EQ(bad.status, 2);
+}
+
+// Scripts get no progress line; the port used comes first on standard
+// error; the trace holds every frame and only its owner may read it.
+TEST_F(CliDevice, ProgramNamesItsPortAndWritesAPrivateTrace) {
+    SimProcess sim(UOO9KT_SIM_PATH, {"--no-pacing", "--ready-next"});
+    const fs::path trace = dir_ / "trace.txt";
+    const CliResult program =
+        RunCli({"--db", db_.string(), "program", "777", "--port", sim.Path(), "--trace", trace.string()});
+    ASSERT_EQ(program.status, 0) << program.err;
+    EXPECT_EQ(program.err, "Порт: " + sim.Path() + "\n");
+    EXPECT_EQ(fs::status(trace).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    const std::string text = FileBytes(trace);
+    EXPECT_NE(text.find("= open " + sim.Path() + ": status 0"), std::string::npos) << text;
+    EXPECT_NE(text.find("! Таймер задержки не задаётся"), std::string::npos) << text;
+    std::size_t frames = 0;
+    for (std::size_t at = text.find("> 3A 20 "); at != std::string::npos; at = text.find("> 3A 20 ", at + 1)) ++frames;
+    EXPECT_EQ(frames, 11u);  // and one of 6 bytes, then the end frame
+    EXPECT_NE(text.find("> 3A 06 "), std::string::npos);
+    EXPECT_NE(text.find("> 3A 00 C6"), std::string::npos);
+    EXPECT_NE(text.find("< 4F 4B  OK"), std::string::npos);
+}
+
+TEST_F(CliDevice, PortsWorksWithoutACable) {
+    const CliResult ports = RunCli({"ports"});
+    EXPECT_EQ(ports.status, 0) << ports.err;
+    const std::vector<SerialPortEntry> listed = ListSerialPorts();
+    if (std::any_of(listed.begin(), listed.end(), [](const SerialPortEntry& p) { return p.ftdi; })) {
+        GTEST_SKIP() << "an FTDI cable is attached";
+    }
+    EXPECT_NE(ports.out.find(kReasonNoCable), std::string::npos) << ports.out;
+    EXPECT_EQ(ports.out.find("<- кабель программы"), std::string::npos);
+}
+
+// With standard error on a terminal, the run shows its phase and frames there.
+TEST_F(CliDevice, ProgressGoesToATerminal) {
+    SimProcess sim(UOO9KT_SIM_PATH, {"--no-pacing", "--ready-next"});
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string slave = ptsname(master);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = open(slave.c_str(), O_RDWR | O_NOCTTY);
+        dup2(fd, STDERR_FILENO);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        std::string program = UOO9KT_CLI_PATH;
+        std::vector<std::string> words = {program, "--db", db_.string(), "program", "777", "--port", sim.Path()};
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    std::string shown;
+    char buffer[4096];
+    for (;;) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 10000) <= 0) break;
+        const ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0) break;  // the terminal hangs up when the program ends
+        shown.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(master);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+    EXPECT_NE(shown.find("Программирование: ожидание ответа прибора"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("кадр 12 из 12, 358 байт"), std::string::npos) << shown;
 }
 
 }  // namespace

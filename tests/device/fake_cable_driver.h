@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ struct FakeCableDriver : CableDriver {
     int closes = 0;
     std::uint32_t handleGiven = 7;
     std::string pending;
+    // The pauses asked for, in order; how many had passed at each write.
+    std::vector<int> sleeps;
+    std::vector<std::size_t> sleepsBeforeWrite;
+    std::function<void(FakeCableDriver&)> onSleep;  // after each pause
 
     int CreateDeviceList(std::uint32_t& count) override {
         calls.push_back("create");
@@ -82,8 +87,14 @@ struct FakeCableDriver : CableDriver {
     int Write(std::uint32_t, const std::uint8_t* bytes, std::uint32_t count,
               std::uint32_t& wrote) override {
         written.append(reinterpret_cast<const char*>(bytes), count);
+        sleepsBeforeWrite.push_back(sleeps.size());
         wrote = count - std::min(count, writeShortBy);
         return writeStatus;
+    }
+    // Counted, not slept: the pacing is pinned by the count of pauses.
+    void Sleep(int milliseconds) override {
+        sleeps.push_back(milliseconds);
+        if (onSleep) onSleep(*this);
     }
     int Close(std::uint32_t) override {
         calls.push_back("close");

@@ -268,3 +268,59 @@ TEST(Texts, FailureMessagesWrapTheReason) {
 }
 
 }  // namespace
+
+// The pacing of both exchanges, counted in pauses: "WRITE" every 51 polls of
+// 10 ms, "READ" every 500 ms, a frame unanswered for 401 polls and a "NEXT"
+// unanswered for 201 polls end the run.
+TEST(ExchangePacing, AnnounceAndRequestRepeatAtTheirIntervals) {
+    {
+        FakeCableDriver driver;
+        FTDI_Controller link(driver);
+        const std::uint8_t image[358]{};
+        ASSERT_EQ(link.Open(image, 358), kOpenDone);
+        driver.onSleep = [&link](FakeCableDriver& d) {
+            if (d.sleeps.size() == 51 * 3 + 1) link.Stop();
+        };
+        EXPECT_EQ(link.Start(), kExchangeStopped);
+        EXPECT_EQ(driver.written, "WRITEWRITEWRITEWRITE");
+        EXPECT_EQ(driver.sleepsBeforeWrite, (std::vector<std::size_t>{0, 51, 102, 153}));
+        EXPECT_EQ(driver.sleeps, std::vector<int>(driver.sleeps.size(), 10));
+    }
+    {
+        FakeCableDriver driver;
+        FTDI_ReadCtrl link(driver);
+        ASSERT_EQ(link.Open(nullptr, 0), kOpenDone);
+        driver.onSleep = [&link](FakeCableDriver& d) {
+            if (d.sleeps.size() == 3) link.Stop();
+        };
+        EXPECT_EQ(link.Start(), kExchangeStopped);
+        EXPECT_EQ(driver.written, "READREADREAD");
+        EXPECT_EQ(driver.sleeps, (std::vector<int>{500, 500, 500}));
+    }
+}
+
+TEST(ExchangePacing, SilenceAfterAFrameOrANextEndsTheRun) {
+    {
+        FakeCableDriver driver;
+        FTDI_Controller link(driver);
+        const std::uint8_t image[358]{};
+        ASSERT_EQ(link.Open(image, 358), kOpenDone);
+        driver.replies = {"READYNEXT"};
+        EXPECT_EQ(link.Start(), kExchangeDeviceError);
+        ASSERT_EQ(driver.sleepsBeforeWrite.size(), 2u);  // "WRITE", the first frame
+        EXPECT_EQ(driver.sleeps.size() - driver.sleepsBeforeWrite[1], 401u);
+        EXPECT_EQ(driver.sleeps, std::vector<int>(driver.sleeps.size(), 10));
+    }
+    {
+        FakeCableDriver driver;
+        FTDI_ReadCtrl link(driver);
+        ASSERT_EQ(link.Open(nullptr, 0), kOpenDone);
+        driver.replies = {"READY"};
+        EXPECT_EQ(link.Start(), kExchangeDeviceError);
+        EXPECT_EQ(driver.written, "READNEXTERROR");
+        ASSERT_EQ(driver.sleepsBeforeWrite.size(), 3u);
+        EXPECT_EQ(driver.sleepsBeforeWrite[2] - driver.sleepsBeforeWrite[1], 201u);
+        EXPECT_EQ(std::vector<int>(driver.sleeps.begin() + 1, driver.sleeps.end()),
+                  std::vector<int>(driver.sleeps.size() - 1, 10));
+    }
+}

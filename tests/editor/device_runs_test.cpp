@@ -162,6 +162,8 @@ class RunFailureTest : public DeviceRunTest, public testing::WithParamInterface<
 
 TEST_P(RunFailureTest, EachReasonReachesItsMessageAndNothingChanges) {
     const FailureCase& c = GetParam();
+    // The backend's line on the port follows the reason.
+    std::string portLine;
     if (!c.simOptions.empty()) {
         UseSim(c.simOptions);
     } else if (c.script) {
@@ -171,7 +173,9 @@ TEST_P(RunFailureTest, EachReasonReachesItsMessageAndNothingChanges) {
             return driver;
         });
     } else {
-        UsePort((std::filesystem::path(dir.path().toStdString()) / "no-such-tty").string());
+        const std::string missing = (std::filesystem::path(dir.path().toStdString()) / "no-such-tty").string();
+        UsePort(missing);
+        portLine = "\nПорт " + missing + " не существует.";
     }
     const std::string before = FileBytes(DatabasePath());
     const SettingsEntry_v20 card = form->database().cards[0];
@@ -182,7 +186,7 @@ TEST_P(RunFailureTest, EachReasonReachesItsMessageAndNothingChanges) {
         ASSERT_TRUE(WaitUntil([&] { return ProgIdle(); }));
         ASSERT_EQ(prompts.messages.size(), 1u);
         EXPECT_EQ(prompts.messages[0].caption, "Внимание");
-        EXPECT_EQ(prompts.messages[0].text, QString::fromStdString(ProgFailedText(c.progReason)));
+        EXPECT_EQ(prompts.messages[0].text, QString::fromStdString(ProgFailedText(c.progReason + portLine)));
         EXPECT_EQ(std::memcmp(&form->database().cards[0], &card, sizeof card), 0);
         ExpectIdleWindow();
     }
@@ -192,7 +196,7 @@ TEST_P(RunFailureTest, EachReasonReachesItsMessageAndNothingChanges) {
         ASSERT_TRUE(WaitUntil([&] { return ReadIdle(); }));
         ASSERT_EQ(prompts.messages.size(), 1u);
         EXPECT_EQ(prompts.messages[0].caption, "Внимание");
-        EXPECT_EQ(prompts.messages[0].text, QString::fromStdString(ReadFailedText(c.readReason)));
+        EXPECT_EQ(prompts.messages[0].text, QString::fromStdString(ReadFailedText(c.readReason + portLine)));
         EXPECT_TRUE(shownBlocks.empty());
         ExpectIdleWindow();
     }

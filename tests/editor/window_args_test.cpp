@@ -16,6 +16,8 @@ TEST(WindowArgs, PortHelpAndVersion) {
     EXPECT_TRUE(ParseWindowArgs({"uoo9kt", "--help"}).help);
     EXPECT_TRUE(ParseWindowArgs({"uoo9kt", "--version"}).version);
     EXPECT_FALSE(ParseWindowArgs({"uoo9kt", "--port", "p"}).help);
+    EXPECT_EQ(ParseWindowArgs({"uoo9kt"}).tracePath, "");
+    EXPECT_EQ(ParseWindowArgs({"uoo9kt", "--trace", "t.txt", "--port", "p"}).tracePath, "t.txt");
 }
 
 TEST(WindowArgs, DataFolder) {
@@ -42,6 +44,8 @@ TEST(WindowArgs, UsageErrorsInRussian) {
         {{"uoo9kt", "file.9KT"}, "лишний аргумент file.9KT"},
         {{"uoo9kt", "--", "--port"}, "лишний аргумент --port"},
         {{"uoo9kt", "--port", "a", "--port", "b"}, "параметр --port задан дважды"},
+        {{"uoo9kt", "--trace", ""}, "после параметра --trace нужно значение"},
+        {{"uoo9kt", "--trace", "a", "--trace", "b"}, "параметр --trace задан дважды"},
         {{"uoo9kt", "--help=1"}, "параметр --help не принимает значения"},
         {{"uoo9kt", "--data-folder"}, "после параметра --data-folder нужно значение"},
         {{"uoo9kt", "--data-folder", ""}, "после параметра --data-folder нужно значение"},
@@ -85,6 +89,7 @@ TEST(WindowProgram, AnswersHelpVersionAndUsageErrors) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Использование: uoo9kt [--port PATH] [--data-folder DIR | --user-folder]\n", 0), 0u)
         << help.out;
+    EXPECT_EQ(help.out.rfind("Использование: uoo9kt [--port PATH] [--trace FILE]\n", 0), 0u) << help.out;
 }
 
 }  // namespace

@@ -67,29 +67,53 @@ int main(int argc, char** argv) {
         const PseudoTerminal pty = OpenPseudoTerminal();
         std::cout << pty.path << std::endl;
 
-        const bool pacing = options.pacing;
+        // How the bytes of one reply reach the line: whole after their wire
+        // time, one at a time at wire pace (an adapter handing over each byte
+        // as it comes), or in two parts some milliseconds apart (an FTDI cable
+        // at its default latency).
+        const auto writePiece = [&](const std::uint8_t* bytes, std::size_t count) {
+            if (options.oneByte) {
+                for (std::size_t i = 0; i < count; ++i) {
+                    std::this_thread::sleep_for(kByteTime);
+                    if (!WriteAll(pty.master, bytes + i, 1)) throw std::runtime_error("write failed");
+                }
+                return;
+            }
+            // The far end has the bytes only once the last of them crossed the wire.
+            if (options.pacing) std::this_thread::sleep_for(kByteTime * count);
+            if (!WriteAll(pty.master, bytes, count)) throw std::runtime_error("write failed");
+        };
         SimDevice device(
             options, std::move(image),
             [&](const std::uint8_t* bytes, std::size_t count) {
-                // The far end has the bytes only once the last of them crossed the wire.
-                if (pacing) std::this_thread::sleep_for(kByteTime * count);
-                if (!WriteAll(pty.master, bytes, count)) throw std::runtime_error("write failed");
+                const std::size_t split = static_cast<std::size_t>(options.splitAt);
+                if (split == 0 || count <= split) {
+                    writePiece(bytes, count);
+                    return;
+                }
+                writePiece(bytes, split);
+                std::this_thread::sleep_for(std::chrono::milliseconds(options.splitGapMs));
+                writePiece(bytes + split, count - split);
             },
             std::cout);
 
         std::uint8_t buffer[4096];
-        for (;;) {
+        while (!device.HungUp()) {
             pollfd p{pty.master, POLLIN, 0};
             if (poll(&p, 1, 5) > 0 && (p.revents & POLLIN)) {
                 const ssize_t n = read(pty.master, buffer, sizeof buffer);
                 if (n > 0) {
                     // The bytes took their time on the wire before the device saw them.
-                    if (pacing) std::this_thread::sleep_for(kByteTime * n);
+                    if (options.pacing) std::this_thread::sleep_for(kByteTime * n);
                     device.Receive(buffer, static_cast<std::size_t>(n));
                 }
             }
             device.Tick(SimDevice::Clock::now());
         }
+        // The cable pulled out: the program's end of the terminal hangs up.
+        close(pty.master);
+        close(pty.slave);
+        return 0;
     } catch (const SimUsageError& e) {
         std::cerr << "uoo9kt-sim: " << e.text << "\nСправка: uoo9kt-sim --help\n";
         return 2;

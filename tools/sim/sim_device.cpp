@@ -33,7 +33,11 @@ SimDevice::SimDevice(const SimOptions& options, std::vector<std::uint8_t> image,
 
 void SimDevice::Receive(const std::uint8_t* bytes, std::size_t count) {
     input_.insert(input_.end(), bytes, bytes + count);
-    while (!input_.empty()) {
+    bool unitDone = false;
+    while (!input_.empty() && !hungUp_) {
+        // The program waits for an answer after every word and frame; two in
+        // one arrival went out without that wait.
+        if (unitDone) Violation("glued to the word or frame before");
         if (input_[0] == kFrameStart) {
             if (input_.size() < 2) return;
             const std::size_t length = input_[1] + 3u;
@@ -41,6 +45,7 @@ void SimDevice::Receive(const std::uint8_t* bytes, std::size_t count) {
             std::vector<std::uint8_t> frame(input_.begin(), input_.begin() + length);
             input_.erase(input_.begin(), input_.begin() + length);
             HandleFrame(frame);
+            unitDone = true;
             continue;
         }
         bool partial = false;
@@ -55,12 +60,14 @@ void SimDevice::Receive(const std::uint8_t* bytes, std::size_t count) {
         if (matched != nullptr) {
             input_.erase(input_.begin(), input_.begin() + std::string(matched).size());
             HandleWord(matched);
+            unitDone = true;
         } else if (partial) {
             return;
         } else {
             char text[8];
             std::snprintf(text, sizeof text, "%02X", input_[0]);
-            log_ << "rx garbage " << text << std::endl;
+            Log(std::string("rx garbage ") + text);
+            if (exchangeEnded_) Violation("bytes after the end of the exchange");
             input_.erase(input_.begin());
         }
     }
@@ -73,18 +80,45 @@ void SimDevice::Tick(Clock::time_point now) {
     frameAsked_ = true;
 }
 
+void SimDevice::Log(const std::string& text) {
+    const double seconds = std::chrono::duration<double>(Clock::now() - started_).count();
+    char stamp[24];
+    std::snprintf(stamp, sizeof stamp, "%.3f ", seconds);
+    log_ << stamp << text << std::endl;
+}
+
+void SimDevice::Violation(const std::string& text) { Log("violation: " + text); }
+
+void SimDevice::HangUp() {
+    Log("hang-up");
+    hungUp_ = true;
+}
+
 void SimDevice::HandleWord(const std::string& word) {
-    log_ << "rx " << word << std::endl;
+    Log("rx " + word);
     if (state_ == State::Silent) return;
-    if (word == kWordWrite) StartProgramming();
-    else if (word == kWordRead) StartReading();
-    else if (word == kWordNext && state_ == State::Sending) SendNextFrame();
-    else if ((word == kWordOk || word == kWordError) && state_ == State::Sending) Finish();
-    else log_ << "unexpected " << word << std::endl;
+    if (word == kWordWrite) {
+        StartProgramming();
+    } else if (word == kWordRead) {
+        StartReading();
+    } else if (exchangeEnded_) {
+        Violation("bytes after the end of the exchange");
+    } else if (word == kWordNext && state_ == State::Sending) {
+        SendNextFrame();
+    } else if (word == kWordOk && state_ == State::Sending) {
+        if (!endSent_) Violation("OK before the end frame");
+        Finish();
+    } else if (word == kWordError && state_ == State::Sending) {
+        Finish();
+    } else {
+        Log("unexpected " + word);
+    }
 }
 
 void SimDevice::StartProgramming() {
     Finish();
+    exchangeEnded_ = false;
+    if (options_.fault == SimFault::HangUp && options_.faultFrame == 0) return HangUp();
     if (options_.fault == SimFault::NeverReady) return;
     if (options_.fault == SimFault::AnnounceError) {
         SendWord(kWordError);
@@ -93,6 +127,7 @@ void SimDevice::StartProgramming() {
     state_ = State::Receiving;
     received_.clear();
     frames_ = 0;
+    endAnswered_ = false;
     if (options_.readyNext) {
         SendWord(kWordReadyNext);
         frameAsked_ = true;
@@ -106,6 +141,8 @@ void SimDevice::StartProgramming() {
 
 void SimDevice::StartReading() {
     Finish();
+    exchangeEnded_ = false;
+    if (options_.fault == SimFault::HangUp && options_.faultFrame == 0) return HangUp();
     if (options_.fault == SimFault::NeverReady) return;
     if (options_.fault == SimFault::AnnounceError) {
         SendWord(kWordError);
@@ -116,6 +153,7 @@ void SimDevice::StartReading() {
     sentOffset_ = 0;
     frames_ = 0;
     endGlued_ = false;
+    endSent_ = false;
     SendWord(kWordReady);
 }
 
@@ -133,8 +171,13 @@ std::vector<std::uint8_t> SimDevice::ImageToSend() const {
 
 void SimDevice::SendNextFrame() {
     if (options_.fault == SimFault::Silent && frames_ >= options_.faultFrame) {
-        log_ << "silent" << std::endl;
+        Log("silent");
         state_ = State::Silent;
+        return;
+    }
+    if (frames_ + 1 == options_.faultFrame && options_.fault == SimFault::ReadError) {
+        ++frames_;
+        SendWord(kWordError);
         return;
     }
     if (options_.fault == SimFault::Oversize) {
@@ -142,8 +185,24 @@ void SimDevice::SendNextFrame() {
         SendFrame(image_.data(), 32, false);
         return;
     }
+    if (options_.fault == SimFault::Flood && frames_ + 1 == options_.faultFrame) {
+        std::vector<std::uint8_t> piece;
+        for (int i = 0; i < 3 && sentOffset_ < outgoing_.size(); ++i) {
+            const int n = static_cast<int>(std::min<std::size_t>(32, outgoing_.size() - sentOffset_));
+            piece.push_back(kFrameStart);
+            piece.push_back(static_cast<std::uint8_t>(n));
+            piece.insert(piece.end(), outgoing_.begin() + sentOffset_, outgoing_.begin() + sentOffset_ + n);
+            piece.push_back(FrameChecksum(piece.data() + piece.size() - n - 2, n + 2));
+            sentOffset_ += static_cast<std::size_t>(n);
+            ++frames_;
+        }
+        send_(piece.data(), piece.size());
+        Log("tx flood " + std::to_string(piece.size()));
+        return;
+    }
     if (sentOffset_ < outgoing_.size()) {
-        const int n = static_cast<int>(std::min<std::size_t>(32, outgoing_.size() - sentOffset_));
+        const std::size_t size = static_cast<std::size_t>(options_.frameSize);
+        const int n = static_cast<int>(std::min<std::size_t>(size, outgoing_.size() - sentOffset_));
         ++frames_;
         const bool spoil = options_.fault == SimFault::BadChecksum && frames_ == options_.faultFrame;
         SendFrame(outgoing_.data() + sentOffset_, n, spoil);
@@ -154,33 +213,39 @@ void SimDevice::SendNextFrame() {
         endGlued_ = true;
         const std::uint8_t glued[] = {kEndFrame[0], kEndFrame[1], kEndFrame[2], 0x00};
         send_(glued, sizeof glued);
-        log_ << "tx end glued" << std::endl;
+        Log("tx end glued");
         return;
     }
     send_(kEndFrame, sizeof kEndFrame);
-    log_ << "tx end" << std::endl;
+    endSent_ = true;
+    Log("tx end");
 }
 
 void SimDevice::SendFrame(const std::uint8_t* data, int n, bool spoilChecksum) {
-    std::uint8_t frame[kFrameBufferSize];
+    std::uint8_t frame[258];
     frame[0] = kFrameStart;
     frame[1] = static_cast<std::uint8_t>(n);
     std::copy(data, data + n, frame + 2);
     frame[n + 2] = FrameChecksum(frame, n + 2);
     if (spoilChecksum) frame[n + 2] ^= 0x01;
     send_(frame, static_cast<std::size_t>(n) + 3);
-    log_ << "tx frame " << frames_ << ' ' << n << (spoilChecksum ? " bad-checksum" : "")
-         << std::endl;
+    Log("tx frame " + std::to_string(frames_) + ' ' + std::to_string(n) +
+        (spoilChecksum ? " bad-checksum" : ""));
+    if (options_.fault == SimFault::HangUp && frames_ == options_.faultFrame) HangUp();
 }
 
 void SimDevice::HandleFrame(const std::vector<std::uint8_t>& frame) {
     const int n = frame[1];
     if (state_ == State::Silent) {
-        log_ << "rx frame " << n << " while silent" << std::endl;
+        Log("rx frame " + std::to_string(n) + " while silent");
+        return;
+    }
+    if (exchangeEnded_) {
+        Violation("bytes after the end of the exchange");
         return;
     }
     if (state_ != State::Receiving || !frameAsked_) {
-        log_ << "unexpected frame " << n << std::endl;
+        Violation("frame " + std::to_string(n) + " before it was asked for");
         SendWord(kWordError);
         Finish();
         return;
@@ -188,18 +253,24 @@ void SimDevice::HandleFrame(const std::vector<std::uint8_t>& frame) {
     frameAsked_ = false;
     const bool checksumOk = FrameChecksum(frame.data(), n + 2) == frame[static_cast<std::size_t>(n) + 2];
     if (!checksumOk) {
-        log_ << "rx frame " << n << " bad-checksum" << std::endl;
+        Log("rx frame " + std::to_string(n) + " bad-checksum");
         SendWord(kWordError);
         Finish();
         return;
     }
     if (n == 0) {
+        if (options_.fault == SimFault::NextAfterEnd && !endAnswered_) {
+            endAnswered_ = true;
+            SendWord(kWordNext);
+            frameAsked_ = true;
+            return;
+        }
         if (ValidImage(received_)) {
             image_ = received_;
-            log_ << "image " << image_.size() << " ok " << Hex16(StoredCrc(image_)) << std::endl;
+            Log("image " + std::to_string(image_.size()) + " ok " + Hex16(StoredCrc(image_)));
             SendWord(kWordOk);
         } else {
-            log_ << "image " << received_.size() << " bad" << std::endl;
+            Log("image " + std::to_string(received_.size()) + " bad");
             SendWord(kWordError);
         }
         Finish();
@@ -207,9 +278,9 @@ void SimDevice::HandleFrame(const std::vector<std::uint8_t>& frame) {
     }
     ++frames_;
     received_.insert(received_.end(), frame.begin() + 2, frame.begin() + 2 + n);
-    log_ << "rx frame " << frames_ << ' ' << n << " ok" << std::endl;
+    Log("rx frame " + std::to_string(frames_) + ' ' + std::to_string(n) + " ok");
     if (n > 32 || received_.size() > 4096) {
-        log_ << "image too long" << std::endl;
+        Log("image too long");
         SendWord(kWordError);
         Finish();
         return;
@@ -219,8 +290,9 @@ void SimDevice::HandleFrame(const std::vector<std::uint8_t>& frame) {
         Finish();
         return;
     }
+    if (frames_ == options_.faultFrame && options_.fault == SimFault::HangUp) return HangUp();
     if (frames_ == options_.faultFrame && options_.fault == SimFault::Silent) {
-        log_ << "silent" << std::endl;
+        Log("silent");
         state_ = State::Silent;
         return;
     }
@@ -231,10 +303,11 @@ void SimDevice::HandleFrame(const std::vector<std::uint8_t>& frame) {
 void SimDevice::SendWord(const char* word) {
     const std::string w = word;
     send_(reinterpret_cast<const std::uint8_t*>(w.data()), w.size());
-    log_ << "tx " << w << std::endl;
+    Log("tx " + w);
 }
 
 void SimDevice::Finish() {
+    exchangeEnded_ = state_ != State::Idle;
     state_ = State::Idle;
     frameAsked_ = false;
     nextScheduled_ = false;

@@ -25,10 +25,17 @@ public:
     void Receive(const std::uint8_t* bytes, std::size_t count);
     // Acts on what is due by now (the "NEXT" after "READY").
     void Tick(Clock::time_point now);
+    // The device has let go of the line: the caller closes it.
+    bool HungUp() const { return hungUp_; }
 
 private:
     enum class State { Idle, Receiving, Sending, Silent };
 
+    // One event line, stamped with the seconds since the device started.
+    void Log(const std::string& text);
+    // What the real device would refuse; the tests fail on any.
+    void Violation(const std::string& text);
+    void HangUp();
     void HandleWord(const std::string& word);
     void HandleFrame(const std::vector<std::uint8_t>& frame);
     void StartProgramming();
@@ -54,4 +61,9 @@ private:
     std::size_t sentOffset_ = 0;
     int frames_ = 0;
     bool endGlued_ = false;
+    bool endSent_ = false;      // reading: the end frame went out
+    bool endAnswered_ = false;  // programming: "NEXT" already answered one end frame
+    bool exchangeEnded_ = false;  // only "WRITE" or "READ" may come now
+    bool hungUp_ = false;
+    Clock::time_point started_ = Clock::now();
 };

@@ -12,7 +12,9 @@ const std::pair<const char*, SimFault> kFaults[] = {
     {"transfer-error", SimFault::TransferError}, {"silent", SimFault::Silent},
     {"bad-checksum", SimFault::BadChecksum},     {"damaged-byte", SimFault::DamagedByte},
     {"short-image", SimFault::ShortImage},       {"oversize", SimFault::Oversize},
-    {"glued-end", SimFault::GluedEnd},
+    {"glued-end", SimFault::GluedEnd},           {"hang-up", SimFault::HangUp},
+    {"read-error", SimFault::ReadError},         {"flood", SimFault::Flood},
+    {"next-after-end", SimFault::NextAfterEnd},
 };
 
 struct SimOptionText {
@@ -22,6 +24,10 @@ struct SimOptionText {
 
 const SimOptionText kOptionTexts[] = {
     {"--no-pacing", "без пауз линии 19200 бод"},
+    {"--one-byte", "передавать по одному байту в темпе линии"},
+    {"--split-at N", "делить ответы длиннее N байт на две части"},
+    {"--split-gap MS", "пауза между частями ответа, мс (16)"},
+    {"--frame-size N", "байт образа в кадре при считывании (32)"},
     {"--ready-next", "отвечать «READYNEXT»"},
     {"--ready-gap MS", "пауза между «READY» и первым «NEXT», мс (100)"},
     {"--image FILE", "образ для первого чтения"},
@@ -63,17 +69,20 @@ std::string SimUsage() {
 }
 
 SimCommandLine ParseSimCommandLine(const std::vector<std::string>& words) {
+    const QCommandLineOption oneByte("one-byte"), splitAt("split-at", {}, "N"),
+        splitGap("split-gap", {}, "MS"), frameSize("frame-size", {}, "N");
     const QCommandLineOption noPacing("no-pacing"), readyNext("ready-next"),
         readyGap("ready-gap", {}, "MS"), image("image", {}, "FILE"), fault("fault", {}, "MODE"),
         help(QStringList{"h", "help"}), version(QStringList{"v", "version"});
-    const QList<QCommandLineOption> options{noPacing, readyNext, readyGap, image, fault, help, version};
+    const QList<QCommandLineOption> options{noPacing, oneByte, splitAt, splitGap, frameSize, readyNext,
+                                            readyGap, image, fault, help, version};
     QCommandLineParser parser;
     parser.addOptions(options);
     std::vector<std::string> programAndWords{"uoo9kt-sim"};
     programAndWords.insert(programAndWords.end(), words.begin(), words.end());
     const QStringList arguments = ArgumentsFromBytes(programAndWords);
     if (!parser.parse(arguments)) throw SimUsageError{ParseFailureText(parser, arguments, options)};
-    if (const std::string repeated = RepeatedOption(parser, {"ready-gap", "image", "fault"}); !repeated.empty()) {
+    if (const std::string repeated = RepeatedOption(parser, {"ready-gap", "image", "fault", "split-at", "split-gap", "frame-size"}); !repeated.empty()) {
         throw SimUsageError{"параметр " + repeated + " задан дважды"};
     }
     if (!parser.positionalArguments().isEmpty()) {
@@ -86,6 +95,13 @@ SimCommandLine ParseSimCommandLine(const std::vector<std::string>& words) {
     SimOptions& o = line.options;
     o.pacing = !parser.isSet(noPacing);
     o.readyNext = parser.isSet(readyNext);
+    o.oneByte = parser.isSet(oneByte);
+    if (parser.isSet(splitAt)) o.splitAt = ParseCount("--split-at", ArgumentBytes(parser.value(splitAt)));
+    if (parser.isSet(splitGap)) o.splitGapMs = ParseCount("--split-gap", ArgumentBytes(parser.value(splitGap)));
+    if (parser.isSet(frameSize)) {
+        o.frameSize = ParseCount("--frame-size", ArgumentBytes(parser.value(frameSize)));
+        if (o.frameSize < 1 || o.frameSize > 255) throw SimUsageError{"--frame-size: от 1 до 255"};
+    }
     if (parser.isSet(readyGap)) o.readyGapMs = ParseCount("--ready-gap", ArgumentBytes(parser.value(readyGap)));
     if (parser.isSet(image)) o.imageFile = ArgumentBytes(parser.value(image));
     if (parser.isSet(fault)) ParseFault(ArgumentBytes(parser.value(fault)), o);

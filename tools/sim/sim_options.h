@@ -17,10 +17,18 @@ enum class SimFault {
     ShortImage,     // reading: a 300-byte image with a right CRC
     Oversize,       // reading: 32-byte frames without end
     GluedEnd,       // reading: the first end frame comes with one more byte
+    HangUp,         // the line goes away after frame N (N = 0: on "WRITE" or "READ")
+    ReadError,      // reading: "ERROR" instead of frame N
+    Flood,          // reading: frames N, N+1 and N+2 in one piece (105 bytes)
+    NextAfterEnd,   // programming: "NEXT" in answer to the first end frame
 };
 
 struct SimOptions {
     bool pacing = true;
+    bool oneByte = false;  // each byte written alone after its own wire time
+    int splitAt = 0;       // replies longer than this go out in two parts; 0 = whole
+    int splitGapMs = 16;   // between the two parts
+    int frameSize = 32;    // image bytes per frame when reading
     bool readyNext = false;
     int readyGapMs = 100;  // between "READY" and the first "NEXT"
     SimFault fault = SimFault::None;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
 SimProcess::SimProcess(const std::string& program, const std::vector<std::string>& options) {
@@ -36,8 +37,10 @@ SimProcess::SimProcess(const std::string& program, const std::vector<std::string
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (lines_.empty() && !ended_ && std::chrono::steady_clock::now() < deadline) Drain(100);
     if (lines_.empty()) throw std::runtime_error("uoo9kt-sim printed no terminal path");
+    started_ = Clock::now();
     path_ = lines_.front();
     lines_.erase(lines_.begin());
+    stamps_.erase(stamps_.begin());
 }
 
 SimProcess::~SimProcess() {
@@ -60,14 +63,43 @@ void SimProcess::Drain(int timeoutMs) {
     }
     std::size_t end;
     while ((end = partial_.find('\n')) != std::string::npos) {
-        lines_.push_back(partial_.substr(0, end));
+        std::string line = partial_.substr(0, end);
         partial_.erase(0, end + 1);
+        // Event lines begin with "SECONDS.MMM "; the terminal path does not.
+        double stamp = 0;
+        const std::size_t space = line.find(' ');
+        if (pathRead_ && space != std::string::npos) {
+            char* stop = nullptr;
+            stamp = std::strtod(line.c_str(), &stop);
+            if (stop == line.c_str() + space) line.erase(0, space + 1);
+        }
+        lines_.push_back(std::move(line));
+        stamps_.push_back(stamp);
+        pathRead_ = true;
     }
 }
 
 const std::vector<std::string>& SimProcess::Lines() {
     Drain(0);
     return lines_;
+}
+
+std::vector<std::string> SimProcess::Violations() {
+    Drain(0);
+    std::vector<std::string> found;
+    for (const std::string& line : lines_) {
+        if (line.rfind("violation:", 0) == 0) found.push_back(line);
+    }
+    return found;
+}
+
+std::optional<SimProcess::Clock::time_point> SimProcess::TimeOf(const std::string& line, int nth) {
+    Drain(0);
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        if (lines_[i] != line || --nth > 0) continue;
+        return started_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(stamps_[i]));
+    }
+    return std::nullopt;
 }
 
 int SimProcess::Count(const std::string& line) {

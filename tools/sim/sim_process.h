@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,15 @@ public:
 
     const std::string& Path() const { return path_; }
 
-    // Every event line printed so far.
+    using Clock = std::chrono::steady_clock;
+
+    // Every event line printed so far, without its time stamp.
     const std::vector<std::string>& Lines();
+    // The lines that report what the real device would refuse.
+    std::vector<std::string> Violations();
+    // When the simulator printed the `nth` (from 1) `line`, on this process's
+    // clock: its own stamp counted from when it printed its terminal path.
+    std::optional<Clock::time_point> TimeOf(const std::string& line, int nth = 1);
     // Waits until `line` has been printed `times` times in all.
     bool WaitFor(const std::string& line, int times = 1,
                  std::chrono::milliseconds timeout = std::chrono::seconds(30));
@@ -33,5 +41,8 @@ private:
     std::string partial_;
     std::string path_;
     std::vector<std::string> lines_;
+    std::vector<double> stamps_;  // seconds since the simulator started, per line
+    Clock::time_point started_{};
+    bool pathRead_ = false;
 };
 
