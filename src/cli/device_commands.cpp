@@ -4,14 +4,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <random>
 
 #include "card_json.h"
 #include "cli_database.h"
+#include "db/card_database.h"
 #include "db/day_count.h"
+#include "db/file_system.h"
 #include "device/device_runs.h"
 #include "device/device_texts.h"
 #include "device/serial_cable_driver.h"
@@ -43,8 +44,10 @@ std::string HexId(std::uint16_t id) {
 
 int RunProgram(const CliArgs& args) {
     const std::uint32_t code = ParseCode(args.positional[0]);
-    CliDatabase db = OpenCliDatabase(args);
-    SettingsEntry_v20& card = CardWithCode(*db.db, code);
+    const std::unique_ptr<CardDatabase> db = OpenCliDatabase(args, DatabaseUse::Write);
+    SettingsEntry_v20& card = CardWithCode(*db, code);
+    // Checked before the run, so the device and the card cannot part over a save that cannot happen.
+    if (!db->CanSave()) throw CommandFailure{std::string(kDiskWriteError) + ": " + db->path().string()};
 
     PortApplication app;
     std::mt19937 random(
@@ -59,11 +62,12 @@ int RunProgram(const CliArgs& args) {
     if (outcome.RunFailed) throw CommandFailure{ProgFailedText(outcome.FailReason)};
     if (!outcome.RunSucceeded) throw CommandFailure{kProgStoppedText};
 
-    card.ProgDate = DayCountNow();
-    card.PrevProgID = card.ProgID;
-    card.ProgID = outcome.NewProgID;
+    StampProgrammedCard(card, outcome.NewProgID, DayCountNow());
     std::cout << HexId(outcome.NewProgID) << std::endl;
-    db.Save();
+    if (!db->Save(StderrReport())) {
+        throw CommandFailure{"Прибор запрограммирован, но карточка не сохранена; ID в приборе: " +
+                             HexId(outcome.NewProgID)};
+    }
     return 0;
 }
 
@@ -80,11 +84,9 @@ int RunRead(const CliArgs& args) {
     if (!outcome.RunSucceeded) throw CommandFailure{kReadStoppedText};
 
     if (const auto out = args.Value("--out")) {
-        std::ofstream file(*out, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(outcome.ReadBack.data()),
-                   static_cast<std::streamsize>(outcome.ReadBack.size()));
-        file.close();
-        if (!file) throw CommandFailure{kDiskWriteError};
+        if (!WriteFileSafely(*out, {{outcome.ReadBack.data(), outcome.ReadBack.size()}})) {
+            throw CommandFailure{kDiskWriteError};
+        }
     }
     SettingsEntry_v20 block = EmptyCard();
     std::memcpy(&block, outcome.ReadBack.data(), outcome.ReadBack.size());

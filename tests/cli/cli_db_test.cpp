@@ -22,13 +22,13 @@ protected:
         ErrorReport none = [](const std::string&, const std::string&) {};
         ASSERT_TRUE(SaveCardFile(file, db_->cards.data(), kCardSlots, db_->templ, none));
     }
-    std::unique_ptr<CardDatabase> LoadDb(const fs::path& file = kDatabaseFileName) {
-        auto db = std::make_unique<CardDatabase>();
+    std::unique_ptr<CardTables> LoadDb(const fs::path& file = kDatabaseFileName) {
+        auto db = std::make_unique<CardTables>();
         EXPECT_TRUE(LoadCardFile(file, db->cards.data(), kCardSlots, db->templ));
         return db;
     }
 
-    std::unique_ptr<CardDatabase> db_ = std::make_unique<CardDatabase>();
+    std::unique_ptr<CardTables> db_ = std::make_unique<CardTables>();
 };
 
 TEST_F(CliTest, ListPrintsCardsInUseInSlotOrder) {
@@ -101,7 +101,7 @@ TEST_F(CliTest, ImportAndMergeWriteTheBackupBesideTheDatabase) {
     fs::create_directory("data");
     db_->cards[0] = MakeCard(1, 100);
     SaveDb("data/db.9KT");
-    auto other = std::make_unique<CardDatabase>();
+    auto other = std::make_unique<CardTables>();
     other->cards[0] = MakeCard(1, 200, "newer");
     other->cards[1] = MakeCard(0);
     ErrorReport none = [](const std::string&, const std::string&) {};

@@ -18,7 +18,7 @@ protected:
         WriteDatabase(db);
         StartWindow();
     }
-    CardDatabase db;
+    CardTables db;
 };
 
 TEST_F(CardListTest, RowsShowCodeNameObjectAndRegionalDates) {

@@ -62,7 +62,7 @@ TEST_F(TForm1Test, StartWithoutDatabaseShowsEmptyRowsAndTheZeroTemplate) {
 }
 
 TEST_F(TForm1Test, StartWithDatabaseFillsRowsAndShowsRowOne) {
-    auto db = std::make_unique<CardDatabase>();  // 7 MB: not on the stack
+    auto db = std::make_unique<CardTables>();  // 7 MB: not on the stack
     db->cards[0] = RealisticCard(100, 0x50);
     db->cards[2] = RealisticCard(4294967295u, 0x52);
     db->cards[2].ProgDate = 44100.5;
