@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <optional>
@@ -40,6 +41,13 @@ std::string HexId(std::uint16_t id) {
     return text;
 }
 
+// The generator is reseeded from the clock; UOO9KT_RANDOM_SEED fixes the seed,
+// so a test can tell the new ID in advance.
+unsigned ProgramSeed() {
+    if (const char* fixed = std::getenv("UOO9KT_RANDOM_SEED")) return static_cast<unsigned>(std::strtoul(fixed, nullptr, 10));
+    return static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count());
+}
+
 }  // namespace
 
 int RunProgram(const CliArgs& args) {
@@ -50,8 +58,7 @@ int RunProgram(const CliArgs& args) {
     if (!db->CanSave()) throw CommandFailure{std::string(kDiskWriteError) + ": " + db->path().string()};
 
     PortApplication app;
-    std::mt19937 random(
-        static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count()));
+    std::mt19937 random(ProgramSeed());
     SerialCableDriver driver(args.Value("--port").value_or(""));
     ProgOutcome outcome;
     {

@@ -81,7 +81,7 @@ void TForm1::Timer1Timer() {
 }
 
 void TForm1::StampProgrammedCard(const ProgOutcome& outcome) {
-    StampProgrammedCard(db_->cards[progSlot_], outcome.NewProgID, now_());
+    ::StampProgrammedCard(db_->cards[progSlot_], outcome.NewProgID, now_());
 }
 
 void TForm1::ProgDone(const ProgOutcome& outcome) {
