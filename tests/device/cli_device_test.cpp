@@ -261,7 +261,7 @@ TEST_F(CliDevice, SaveFailingAfterTheRunNamesTheIdInTheDevice) {
     SimProcess sim(UOO9KT_SIM_PATH, {"--ready-gap", "1000"});
     const CliResult program =
         RunCli({"--db", db_.string(), "program", "777", "--port", sim.Path()}, [&](pid_t) {
-            ASSERT_TRUE(WaitForWriterLock(db_));
+            ASSERT_TRUE(sim.WaitFor("rx WRITE"));  // the save check lies behind
             fs::permissions(db_, fs::perms::owner_read);
         });
     EXPECT_EQ(program.status, 1);
@@ -272,7 +272,7 @@ TEST_F(CliDevice, SaveFailingAfterTheRunNamesTheIdInTheDevice) {
 
 // With the seed fixed the new ID is known, and it holds letters: they print in capitals.
 TEST_F(CliDevice, NewIdPrintsAsFourCapitalHexDigits) {
-    setenv("UOO9KT_RANDOM_SEED", "7", 1);
+    setenv("UOO9KT_RANDOM_SEED", "4", 1);
     std::string ids[2];
     for (std::string& id : ids) {
         SimProcess sim(UOO9KT_SIM_PATH, {"--no-pacing"});
@@ -282,7 +282,7 @@ TEST_F(CliDevice, NewIdPrintsAsFourCapitalHexDigits) {
     }
     unsetenv("UOO9KT_RANDOM_SEED");
     EXPECT_EQ(ids[0], ids[1]);
-    EXPECT_EQ(ids[0], "SEED7ID\n");
+    EXPECT_EQ(ids[0], "FCD6\n");
 }
 
 }  // namespace

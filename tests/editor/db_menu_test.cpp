@@ -119,7 +119,7 @@ TEST_F(DbMenuTest, ImportReadsALegacyFile) {
     EXPECT_EQ(std::uint32_t{LoadedFile()->cards[0].KodUoo}, 600u);
 }
 
-TEST_F(DbMenuTest, FailedImportChangesNothingButTheBackup) {
+TEST_F(DbMenuTest, FailedImportChangesNothingAndWritesNoBackup) {
     std::ofstream(In("bad.9KT"), std::ios::binary) << "not a database";
     const std::string original = FileBytes(DatabasePath());
     for (const char* name : {"bad.9KT", "missing.9KT"}) {
@@ -134,7 +134,7 @@ TEST_F(DbMenuTest, FailedImportChangesNothingButTheBackup) {
         EXPECT_EQ(prompts.messages[0].text, "Ошибка загрузки файла БД");
         EXPECT_TRUE(SameCards(form->database(), *current));
         EXPECT_EQ(FileBytes(DatabasePath()), original);
-        EXPECT_EQ(FileBytes(In(kBackupFileName)), original);
+        EXPECT_FALSE(std::filesystem::exists(In(kBackupFileName)));
     }
 }
 
@@ -226,7 +226,8 @@ TEST_P(DbMenuNoTest, CancelOrNoChangesNothing) {
     EXPECT_TRUE(SameCards(form->database(), *current));
     EXPECT_EQ(FileBytes(DatabasePath()), original);
     EXPECT_FALSE(std::filesystem::exists(In(kBackupFileName)));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path().toStdString()), {}), 2);
+    // The database, the file offered and the window's lock file.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path().toStdString()), {}), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, DbMenuNoTest,
