@@ -148,6 +148,22 @@ TEST_F(DatabaseOpsTest, MergeOverCapacityIsRefusedAndChangesNothing) {
     EXPECT_NE(MergeTooLargeText(r.cardCount).find("18000"), std::string::npos);
 }
 
+// The limit itself fits: 8999 + 1 cards merge, 9000 + 1 do not.
+TEST_F(DatabaseOpsTest, MergeFillsExactlyEveryCardSlot) {
+    struct Case { int current; MergeOutcome outcome; };
+    for (const Case& k : {Case{kCardSlots - 1, MergeOutcome::Merged}, Case{kCardSlots, MergeOutcome::TooManyCards}}) {
+        db_ = std::make_unique<CardTables>();
+        other_ = std::make_unique<CardTables>();
+        for (int i = 0; i < k.current; ++i) db_->cards[i] = MakeCard(i + 1);
+        other_->cards[0] = MakeCard(500000);
+        Save("other.9KT", *other_);
+        const MergeResult r = MergeDatabase("other.9KT", *db_, kBackupFileName, report_);
+        EXPECT_EQ(r.outcome, k.outcome) << k.current;
+        EXPECT_EQ(r.cardCount, k.current + 1);
+        if (k.outcome == MergeOutcome::Merged) EXPECT_EQ(+db_->cards[kCardSlots - 1].KodUoo, 500000u);
+    }
+}
+
 TEST_F(DatabaseOpsTest, SmallerIncomingFileContributesOnlyItsOwnCards) {
     // A merge of a big file, then of a small one: nothing of the first leaks into the second.
     for (int i = 0; i < 100; ++i) other_->cards[i] = MakeCard(1000 + i);
