@@ -13,8 +13,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::unique_ptr<CardDatabase> FullDatabase(std::uint32_t firstCode, double editDate) {
-    auto db = std::make_unique<CardDatabase>();
+std::unique_ptr<CardTables> FullDatabase(std::uint32_t firstCode, double editDate) {
+    auto db = std::make_unique<CardTables>();
     for (int i = 0; i < kCardSlots; ++i) {
         SettingsEntry_v20& c = db->cards[i];
         c.KodUoo = firstCode + static_cast<std::uint32_t>(i) * 7u % 9000u;
@@ -49,7 +49,7 @@ void BM_LoadCardFile(benchmark::State& state) {
     auto db = FullDatabase(0, 45000.0);
     fs::path file = BenchDir() / "load.9KT";
     SaveCardFile(file, db->cards.data(), kCardSlots, db->templ, kIgnore);
-    auto target = std::make_unique<CardDatabase>();
+    auto target = std::make_unique<CardTables>();
     for (auto _ : state) {
         if (!LoadCardFile(file, target->cards.data(), kCardSlots, target->templ)) {
             state.SkipWithError("load failed");
@@ -66,7 +66,7 @@ void BM_MergeDatabase(benchmark::State& state) {
     auto current = FullDatabase(0, 45000.0);
     for (auto _ : state) {
         state.PauseTiming();
-        auto db = std::make_unique<CardDatabase>(*current);
+        auto db = std::make_unique<CardTables>(*current);
         state.ResumeTiming();
         MergeResult r = MergeDatabase(dir / "incoming.9KT", *db, dir / "backup.BAK", kIgnore);
         if (r.outcome != MergeOutcome::Merged) state.SkipWithError("merge failed");
@@ -80,7 +80,7 @@ void BM_MergeCardTables(benchmark::State& state) {
     auto current = FullDatabase(0, 45000.0);
     for (auto _ : state) {
         state.PauseTiming();
-        auto db = std::make_unique<CardDatabase>(*current);
+        auto db = std::make_unique<CardTables>(*current);
         state.ResumeTiming();
         if (MergeCardTables(db->cards, incoming->cards) > kCardSlots) state.SkipWithError("too many");
     }

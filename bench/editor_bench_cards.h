@@ -16,9 +16,9 @@ inline std::string Numbered(const char* prefix, int n, const char* suffix = "") 
     return text;
 }
 
-inline std::unique_ptr<CardDatabase> FullDatabase() {
-    auto owned = std::make_unique<CardDatabase>();  // 7 MB: not on the stack
-    CardDatabase& db = *owned;
+inline std::unique_ptr<CardTables> FullDatabase() {
+    auto owned = std::make_unique<CardTables>();  // 7 MB: not on the stack
+    CardTables& db = *owned;
     for (int slot = 0; slot < kCardSlots; ++slot) {
         SettingsEntry_v20& c = db.cards[slot];
         c.KodUoo = static_cast<std::uint32_t>(slot < 800 ? slot : 288000 + slot);
@@ -40,6 +40,6 @@ inline std::unique_ptr<CardDatabase> FullDatabase() {
 }
 
 inline void WriteFullDatabase(const std::filesystem::path& dir) {
-    const std::unique_ptr<CardDatabase> db = FullDatabase();
+    const std::unique_ptr<CardTables> db = FullDatabase();
     SaveCardFile(dir / kDatabaseFileName, db->cards.data(), kCardSlots, db->templ, {});
 }

@@ -10,7 +10,8 @@ mkdir -p "$out"
 flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -Isrc)
 
 declare -A sources=(
-  [load_card_file]="src/db/card.cpp src/db/card_file.cpp"
+  [load_card_file]="src/db/card.cpp src/db/card_file.cpp src/db/file_system.cpp"
+  [card_printers]="src/db/card.cpp src/db/day_count.cpp src/locale/date_text.cpp src/locale/cp1251_text.cpp src/cli/card_json.cpp src/cli/text_escape.cpp"
   [device_image]="src/device/checksums.cpp src/device/device_image.cpp"
   [exchanges]="src/db/card.cpp src/device/checksums.cpp src/device/device_image.cpp src/device/device_runs.cpp src/device/device_texts.cpp src/device/exchanges.cpp src/device/ftdi_controller.cpp"
 )
@@ -18,8 +19,13 @@ declare -A sources=(
 summary=()
 for target in "${!sources[@]}"; do
   bin="$out/${target}_fuzzer"
+  # Targets over the printers need Qt Core for the texts.
+  extra=()
+  if [[ $target == card_printers ]]; then
+    read -r -a extra <<<"$(pkg-config --cflags --libs Qt6Core) -fPIC"
+  fi
   # shellcheck disable=SC2086
-  clang++ "${flags[@]}" "fuzz/${target}_fuzzer.cpp" ${sources[$target]} -o "$bin"
+  clang++ "${flags[@]}" "fuzz/${target}_fuzzer.cpp" ${sources[$target]} "${extra[@]}" -o "$bin"
   work=$(mktemp -d)
   cp -r "fuzz/corpus/$target/." "$work/"
   log="$out/${target}.log"

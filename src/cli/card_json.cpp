@@ -4,6 +4,7 @@
 
 #include "locale/cp1251_text.h"
 #include "locale/date_text.h"
+#include "text_escape.h"
 
 namespace {
 
@@ -154,7 +155,7 @@ std::string CardToText(const SettingsEntry_v20& card, CardScope scope) {
     for (const auto& [name, value] : CardFields(card, scope)) {
         // Strings print without their JSON quotes; escapes stay visible.
         std::string shown = value.size() >= 2 && value.front() == '"' ? value.substr(1, value.size() - 2) : value;
-        out += name + ": " + shown + "\n";
+        out += name + ": " + EscapeControls(shown) + "\n";
     }
     return out;
 }

@@ -27,7 +27,7 @@ std::vector<const char*> RunOptionsAnd(std::vector<const char*> own) {
 }  // namespace
 
 const std::vector<CliCommand> kCliCommands = {
-    {"list", {}, {}, "карточки в работе: слот, код, номер карточки, объект, даты", RunList},
+    {"list", {}, {"--json"}, "карточки в работе: слот, код, номер карточки, объект, даты", RunList},
     {"show", {"CODE"}, {"--json"}, "карточка с этим кодом УО", RunShow},
     {"csv", {"OUT"}, {}, "список карточек в работе в формате CSV", RunCsv},
     {"export", {"OUT"}, {}, "копия базы данных", RunExport},

@@ -4,38 +4,50 @@
 
 #include "cli_args.h"
 #include "db/database_ops.h"
+#include "db/file_system.h"
 
 namespace fs = std::filesystem;
 
-void CliDatabase::Load() {
-    const bool exists = fs::exists(path) || fs::exists(kLegacyDatabaseFileName);
+std::unique_ptr<CardDatabase> OpenCliDatabase(const CliArgs& args, DatabaseUse use) {
+    auto db = std::make_unique<CardDatabase>(args.Value("--db").value_or(kDatabaseFileName));
+    // A writer's lock comes before the load, so no other writer changes the file under it.
+    if (use != DatabaseUse::Read && db->Lock() == WriterLock::Status::HeldElsewhere) {
+        throw CommandFailure{db->LockedText()};
+    }
+    CardDatabase::LoadResult result;
     try {
-        if (!LoadCardFile(path, db->cards.data(), kCardSlots, db->templ) && exists) {
-            throw CommandFailure{std::string(kLoadErrorText) + ": " + path.string()};
-        }
+        result = db->Load();
     } catch (const CardFileError& e) {
         throw CommandFailure{e.what()};
     }
-}
-
-void CliDatabase::Save() const {
-    if (!SaveCardFile(path, db->cards.data(), kCardSlots, db->templ, StderrReport())) {
-        throw CommandFailure{};
+    switch (result) {
+    case CardDatabase::LoadResult::Loaded: break;
+    case CardDatabase::LoadResult::Missing:
+        if (use == DatabaseUse::Read) std::cerr << "БД не найдена: " << db->path().string() << '\n';
+        break;
+    case CardDatabase::LoadResult::Damaged:
+        if (use != DatabaseUse::Replace) throw CommandFailure{std::string(kLoadErrorText) + ": " + db->path().string()};
+        if (const auto error = db->KeepDamagedCopy()) {
+            throw CommandFailure{std::string(kLoadErrorText) + ": " + db->path().string() +
+                                 "; сохранить его копию не удалось (" + *error + ")"};
+        }
+        std::cerr << kLoadErrorText << ": " << db->path().string() << "; он сохранён как "
+                  << db->DamagedCopyPath().string() << '\n';
+        break;
     }
-}
-
-fs::path CliDatabase::BackupPath() const {
-    return path.parent_path() / kBackupFileName;
-}
-
-CliDatabase OpenCliDatabase(const CliArgs& args) {
-    CliDatabase db;
-    db.path = args.Value("--db").value_or(kDatabaseFileName);
-    db.Load();
     return db;
 }
 
-SettingsEntry_v20& CardWithCode(CardDatabase& db, std::uint32_t code) {
+void SaveCliDatabase(const CardDatabase& db) {
+    if (!db.Save(StderrReport())) throw CommandFailure{};
+}
+
+fs::path ExistingInputFile(const std::string& name) {
+    if (name.empty() || KindOfFile(name) == FileKind::Missing) throw CommandFailure{"Файл не найден: " + name};
+    return name;
+}
+
+SettingsEntry_v20& CardWithCode(CardTables& db, std::uint32_t code) {
     for (SettingsEntry_v20& card : db.cards) {
         if (IsSlotInUse(card) && card.KodUoo == code) return card;
     }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "db/card.h"
+#include "db/card_database.h"
 #include "db/card_file.h"
 
 // A failure that ends the command with exit status 1 and this text on
@@ -14,25 +15,28 @@ struct CommandFailure {
     std::string text;
 };
 
-struct CliDatabase {
-    std::filesystem::path path;
-    std::unique_ptr<CardDatabase> db = std::make_unique<CardDatabase>();
-
-    // A missing database (and no legacy file) is an empty one; an existing file
-    // that does not load completely is refused, so nothing saves over it.
-    void Load();
-    void Save() const;
-    std::filesystem::path BackupPath() const;
-};
-
 struct CliArgs;
 
-// The database named by --db, or the default one, loaded.
-CliDatabase OpenCliDatabase(const CliArgs& args);
+enum class DatabaseUse {
+    Read,          // always works: no lock; a missing database has no cards (said on standard error)
+    Write,         // takes the writer's lock first; a damaged file is refused
+    Replace,       // as Write, and a damaged file is kept aside as ".bad" and replaced
+};
+
+// The database named by --db, or the default one, loaded for `use`. An
+// existing file that does not load completely is refused unless it is to be
+// replaced, so nothing saves over it.
+std::unique_ptr<CardDatabase> OpenCliDatabase(const CliArgs& args, DatabaseUse use = DatabaseUse::Read);
+
+// Saves; a failure ends the command (the message is already printed).
+void SaveCliDatabase(const CardDatabase& db);
+
+// A file to bring in (import, merge): an empty or missing name ends the command.
+std::filesystem::path ExistingInputFile(const std::string& name);
 
 // The card in use with this code (the lowest slot when codes repeat); a
 // CommandFailure when there is none.
-SettingsEntry_v20& CardWithCode(CardDatabase& db, std::uint32_t code);
+SettingsEntry_v20& CardWithCode(CardTables& db, std::uint32_t code);
 
 // Prints a file operation's own failure message on standard error.
 ErrorReport StderrReport();

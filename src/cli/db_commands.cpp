@@ -8,64 +8,75 @@
 #include "db/database_ops.h"
 #include "locale/cp1251_text.h"
 #include "locale/date_text.h"
+#include "text_escape.h"
+
+namespace {
+
+std::string Shown(const QString& text) { return EscapeControls(text.toStdString()); }
+
+}  // namespace
 
 int RunList(const CliArgs& args) {
-    CliDatabase db = OpenCliDatabase(args);
-    std::string out;
+    const std::unique_ptr<CardDatabase> db = OpenCliDatabase(args);
+    const bool json = args.Flag("--json");
+    std::string out = json ? "[" : "";
     for (int slot = 0; slot < kCardSlots; ++slot) {
-        const SettingsEntry_v20& c = db.db->cards[slot];
+        const SettingsEntry_v20& c = db->cards[slot];
         if (!IsSlotInUse(c)) continue;
-        QString line = QString::number(slot) + '\t' + QString::number(c.KodUoo) + '\t' +
-                       FromCp1251(CardText(c.NCard)) + '\t' + FromCp1251(CardText(c.Object)) +
-                       '\t' + DayCountText(c.EditDate) + '\t' +
-                       (c.ProgDate > 0.001 ? DayCountText(c.ProgDate) : QString()) + '\n';
-        out += line.toStdString();
+        if (json) {
+            out += (out.size() > 1 ? ",\n" : "\n") + CardToJson(c, CardScope::WholeCard);
+            continue;
+        }
+        out += std::to_string(slot) + '\t' + std::to_string(c.KodUoo) + '\t' + Shown(FromCp1251(CardText(c.NCard))) +
+               '\t' + Shown(FromCp1251(CardText(c.Object))) + '\t' + Shown(DayCountText(c.EditDate)) + '\t' +
+               (c.ProgDate > 0.001 ? Shown(DayCountText(c.ProgDate)) : std::string()) + '\n';
     }
+    if (json) out += "\n]\n";
     std::cout << out;
     return 0;
 }
 
 int RunShow(const CliArgs& args) {
     std::uint32_t code = ParseCode(args.positional[0]);
-    CliDatabase db = OpenCliDatabase(args);
-    const SettingsEntry_v20& c = CardWithCode(*db.db, code);
+    const std::unique_ptr<CardDatabase> db = OpenCliDatabase(args);
+    const SettingsEntry_v20& c = CardWithCode(*db, code);
     if (args.Flag("--json")) std::cout << CardToJson(c, CardScope::WholeCard) << '\n';
     else std::cout << CardToText(c, CardScope::WholeCard);
     return 0;
 }
 
 int RunCsv(const CliArgs& args) {
-    CliDatabase db = OpenCliDatabase(args);
-    if (!WriteCsvFile(args.positional[0], db.db->cards.data(), kCardSlots, StderrReport())) {
+    const std::unique_ptr<CardDatabase> db = OpenCliDatabase(args);
+    if (!WriteCsvFile(args.positional[0], db->cards.data(), kCardSlots, StderrReport())) {
         throw CommandFailure{};
     }
     return 0;
 }
 
 int RunExport(const CliArgs& args) {
-    CliDatabase db = OpenCliDatabase(args);
-    if (!ExportDatabase(args.positional[0], *db.db, StderrReport())) throw CommandFailure{};
+    const std::unique_ptr<CardDatabase> db = OpenCliDatabase(args);
+    if (!db->Export(args.positional[0], StderrReport())) throw CommandFailure{};
     return 0;
 }
 
 int RunImport(const CliArgs& args) {
-    CliDatabase db = OpenCliDatabase(args);
+    const std::filesystem::path file = ExistingInputFile(args.positional[0]);
+    const std::unique_ptr<CardDatabase> db = OpenCliDatabase(args, DatabaseUse::Replace);
     try {
-        if (!ImportDatabase(args.positional[0], *db.db, db.BackupPath(), StderrReport())) {
-            throw CommandFailure{kLoadErrorText};
-        }
+        if (!db->Import(file, StderrReport())) throw CommandFailure{kLoadErrorText};
     } catch (const CardFileError& e) {
         throw CommandFailure{e.what()};
     }
-    db.Save();
+    SaveCliDatabase(*db);
     return 0;
 }
 
 int RunMerge(const CliArgs& args) {
-    CliDatabase db = OpenCliDatabase(args);
+    const std::filesystem::path file = ExistingInputFile(args.positional[0]);
+    const std::unique_ptr<CardDatabase> db = OpenCliDatabase(args, DatabaseUse::Write);
     MergeResult result;
     try {
-        result = MergeDatabase(args.positional[0], *db.db, db.BackupPath(), StderrReport());
+        result = db->Merge(file, StderrReport());
     } catch (const CardFileError& e) {
         throw CommandFailure{e.what()};
     }
@@ -74,6 +85,6 @@ int RunMerge(const CliArgs& args) {
         case MergeOutcome::TooManyCards: throw CommandFailure{MergeTooLargeText(result.cardCount)};
         case MergeOutcome::Merged: break;
     }
-    db.Save();
+    SaveCliDatabase(*db);
     return 0;
 }

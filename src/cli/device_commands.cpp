@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <random>
@@ -12,7 +12,9 @@
 
 #include "card_json.h"
 #include "cli_database.h"
+#include "db/card_database.h"
 #include "db/day_count.h"
+#include "db/file_system.h"
 #include "device/device_runs.h"
 #include "device/device_image.h"
 #include "device/device_texts.h"
@@ -82,17 +84,25 @@ std::string HexId(std::uint16_t id) {
     return text;
 }
 
+// The generator is reseeded from the clock; UOO9KT_RANDOM_SEED fixes the seed,
+// so a test can tell the new ID in advance.
+unsigned ProgramSeed() {
+    if (const char* fixed = std::getenv("UOO9KT_RANDOM_SEED")) return static_cast<unsigned>(std::strtoul(fixed, nullptr, 10));
+    return static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count());
+}
+
 }  // namespace
 
 int RunProgram(const CliArgs& args) {
     const std::uint32_t code = ParseCode(args.positional[0]);
-    CliDatabase db = OpenCliDatabase(args);
-    SettingsEntry_v20& card = CardWithCode(*db.db, code);
+    const std::unique_ptr<CardDatabase> db = OpenCliDatabase(args, DatabaseUse::Write);
+    SettingsEntry_v20& card = CardWithCode(*db, code);
+    // Checked before the run, so the device and the card cannot part over a save that cannot happen.
+    if (!db->CanSave()) throw CommandFailure{std::string(kDiskWriteError) + ": " + db->path().string()};
 
     const int timeout = TimeoutSeconds(args);
     PortApplication app;
-    std::mt19937 random(
-        static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count()));
+    std::mt19937 random(ProgramSeed());
     const int length = card.Version == 1 ? kImageLengthGen1 : kImageLengthGen2;
     const std::unique_ptr<CableDriver> driver =
         RunDriver(args, "Программирование", false, (length + kFrameDataMax - 1) / kFrameDataMax);
@@ -109,11 +119,12 @@ int RunProgram(const CliArgs& args) {
     if (timedOut) throw CommandFailure{TimedOutText(kProgStoppedText, timeout)};
     if (!outcome.RunSucceeded) throw CommandFailure{kProgStoppedText};
 
-    card.ProgDate = DayCountNow();
-    card.PrevProgID = card.ProgID;
-    card.ProgID = outcome.NewProgID;
+    StampProgrammedCard(card, outcome.NewProgID, DayCountNow());
     std::cout << HexId(outcome.NewProgID) << std::endl;
-    db.Save();
+    if (!db->Save(StderrReport())) {
+        throw CommandFailure{"Прибор запрограммирован, но карточка не сохранена; ID в приборе: " +
+                             HexId(outcome.NewProgID)};
+    }
     return 0;
 }
 
@@ -135,11 +146,9 @@ int RunRead(const CliArgs& args) {
     if (!outcome.RunSucceeded) throw CommandFailure{kReadStoppedText};
 
     if (const auto out = args.Value("--out")) {
-        std::ofstream file(*out, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(outcome.ReadBack.data()),
-                   static_cast<std::streamsize>(outcome.ReadBack.size()));
-        file.close();
-        if (!file) throw CommandFailure{kDiskWriteError};
+        if (!WriteFileSafely(*out, {{outcome.ReadBack.data(), outcome.ReadBack.size()}})) {
+            throw CommandFailure{kDiskWriteError};
+        }
     }
     SettingsEntry_v20 block = EmptyCard();
     std::memcpy(&block, outcome.ReadBack.data(), outcome.ReadBack.size());

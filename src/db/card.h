@@ -178,8 +178,8 @@ void SetCardText(char (&field)[N], std::string_view text) {
 
 using CardTable = std::array<SettingsEntry_v20, kCardSlots>;
 
-// The in-memory database: the card table and the template card beside it.
-struct CardDatabase {
+// The cards in memory: the card table and the template card beside it.
+struct CardTables {
     CardTable cards{};
     SettingsEntry_v20 templ{};
 };

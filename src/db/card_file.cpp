@@ -1,13 +1,11 @@
 #include "card_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+
+#include "file_system.h"
 
 namespace fs = std::filesystem;
 
@@ -53,19 +51,6 @@ bool ReadExactly(std::istream& in, void* dst, std::size_t n) {
 
 std::string ErrnoText(int err) {
     return std::strerror(err);
-}
-
-// Writes all of `n` bytes; false on an error or a write that stores nothing.
-bool WriteAll(int fd, const void* data, std::size_t n) {
-    const char* p = static_cast<const char*>(data);
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
 }
 
 }  // namespace
@@ -135,22 +120,24 @@ bool LoadCardStream(std::istream& in, std::uint64_t size, SettingsEntry_v20* tab
 
 bool LoadCardFile(const fs::path& name, SettingsEntry_v20* table, int capacity,
                   SettingsEntry_v20& templ) {
-    fs::path path = name;
-    if (!fs::exists(path)) {
-        path = kLegacyDatabaseFileName;
-        if (!fs::exists(path)) return false;
+    switch (KindOfFile(name)) {
+    case FileKind::Missing: return false;
+    case FileKind::Other: {
+        // A FIFO would block the read and a device never ends: neither is a database.
+        std::error_code ec;
+        const char* what = fs::is_directory(name, ec) ? "это папка" : "это не обычный файл";
+        throw CardFileError("Не удалось открыть файл \"" + name.string() + "\": " + what);
     }
-    if (fs::is_directory(path)) {
-        throw CardFileError("Не удалось открыть файл \"" + path.string() + "\": это папка");
+    case FileKind::Regular: break;
     }
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(name, std::ios::binary);
     if (!in) {
-        throw CardFileError("Не удалось открыть файл \"" + path.string() + "\": " + ErrnoText(errno));
+        throw CardFileError("Не удалось открыть файл \"" + name.string() + "\": " + ErrnoText(errno));
     }
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
     if (size < 0) {
-        throw CardFileError("Не удалось прочитать файл \"" + path.string() + "\": " + ErrnoText(errno));
+        throw CardFileError("Не удалось прочитать файл \"" + name.string() + "\": " + ErrnoText(errno));
     }
     in.seekg(0);
     return LoadCardStream(in, static_cast<std::uint64_t>(size), table, capacity, templ);
@@ -158,50 +145,8 @@ bool LoadCardFile(const fs::path& name, SettingsEntry_v20* table, int capacity,
 
 bool SaveCardFile(const fs::path& name, const SettingsEntry_v20* table, int count,
                   const SettingsEntry_v20& templ, const ErrorReport& report) {
-    auto fail = [&](int fd, const std::string& tmp) {
-        if (fd >= 0) ::close(fd);
-        if (!tmp.empty()) ::unlink(tmp.c_str());
-        if (report) report(kErrorCaption, kDiskWriteError);
-        return false;
-    };
-
-    // Write beside the real file, so a database kept behind a link stays a link.
-    std::error_code ec;
-    fs::path target = name;
-    if (fs::is_symlink(fs::symlink_status(name, ec))) {
-        target = fs::weakly_canonical(name, ec);
-        if (ec) return fail(-1, {});
-    }
-    fs::path dir = target.parent_path();
-    std::string tmp = (dir / (target.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkstemp(tmp.data());
-    if (fd < 0) return fail(-1, {});
-
-    // A new file gets the usual permissions; a replaced one keeps its own.
-    struct stat st {};
-    mode_t mode;
-    if (::stat(target.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    if (::fchmod(fd, mode) != 0) return fail(fd, tmp);
-
     const std::size_t cards = count > 0 ? static_cast<std::size_t>(count) : 0;
-    if (!WriteAll(fd, table, cards * kCardSize) || !WriteAll(fd, &templ, kCardSize)) {
-        return fail(fd, tmp);
-    }
-    if (::fsync(fd) != 0) return fail(fd, tmp);
-    if (::close(fd) != 0) return fail(-1, tmp);
-    if (::rename(tmp.c_str(), target.c_str()) != 0) return fail(-1, tmp);
-
-    // Make the rename itself durable; the data is already safe either way.
-    int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return true;
+    if (WriteFileSafely(name, {{table, cards * kCardSize}, {&templ, kCardSize}})) return true;
+    if (report) report(kErrorCaption, kDiskWriteError);
+    return false;
 }

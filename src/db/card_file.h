@@ -31,10 +31,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Reads `name` (or, when it does not exist, the legacy database file of the
-// current directory) into the first slots of `table` and into `templ`. False
-// when there is no file, its size fits neither layout, or a read comes short.
-// Throws CardFileError when an existing file cannot be opened.
+// Reads `name` into the first slots of `table` and into `templ`. False when
+// there is no file, its size fits neither layout, or a read comes short.
+// Throws CardFileError when an existing file cannot be opened or is not a
+// regular file (a FIFO, a device, a folder).
 bool LoadCardFile(const std::filesystem::path& name, SettingsEntry_v20* table, int capacity,
                   SettingsEntry_v20& templ);
 
@@ -49,8 +49,9 @@ SettingsEntry_v20 ConvertLegacyCard(const std::uint8_t* legacy, std::uint32_t sl
 // Converts the legacy template (353 bytes).
 SettingsEntry_v20 ConvertLegacyTemplate(const std::uint8_t* legacy);
 
-// Writes `count` cards and the template card to `name`. The file is replaced
-// atomically: a failure at any point leaves the previous file whole, reports
-// "Ошибка записи на диск" once through `report` and returns false.
+// Writes `count` cards and the template card to `name` under the rules of
+// WriteFileSafely: a failure at any point, or a target that may not be
+// replaced, leaves the previous file whole, reports "Ошибка записи на диск"
+// once through `report` and returns false.
 bool SaveCardFile(const std::filesystem::path& name, const SettingsEntry_v20* table, int count,
                   const SettingsEntry_v20& templ, const ErrorReport& report);

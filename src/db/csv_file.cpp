@@ -1,7 +1,8 @@
 #include "csv_file.h"
 
-#include <cstdio>
 #include <string>
+
+#include "file_system.h"
 
 namespace {
 
@@ -28,9 +29,7 @@ bool WriteCsvFile(const std::filesystem::path& name, const SettingsEntry_v20* ca
         text += "\r\n";
     }
 
-    std::FILE* f = std::fopen(name.c_str(), "wb");
-    bool ok = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (f != nullptr && std::fclose(f) != 0) ok = false;
-    if (!ok && report) report(kErrorCaption, kDiskWriteError);
-    return ok;
+    if (WriteFileSafely(name, {{text.data(), text.size()}})) return true;
+    if (report) report(kErrorCaption, kDiskWriteError);
+    return false;
 }

@@ -3,6 +3,8 @@
 #include <map>
 #include <memory>
 
+#include "file_system.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -22,26 +24,31 @@ CardSet BuildSet(const CardTable& cards) {
 
 }  // namespace
 
-bool ExportDatabase(const fs::path& file, const CardDatabase& db, const ErrorReport& report) {
+bool ExportDatabase(const fs::path& file, const CardTables& db, const ErrorReport& report) {
     return SaveCardFile(file, db.cards.data(), kCardSlots, db.templ, report);
 }
 
-bool ImportDatabase(const fs::path& file, CardDatabase& db, const fs::path& backup,
+bool WriteBackup(const fs::path& backup, const CardTables& db, const ErrorReport& report) {
+    ShiftNumberedCopies(backup, kKeptBackups);
+    return SaveCardFile(backup, db.cards.data(), kCardSlots, db.templ, report);
+}
+
+bool ImportDatabase(const fs::path& file, CardTables& db, const fs::path& backup,
                     const ErrorReport& report) {
-    SaveCardFile(backup, db.cards.data(), kCardSlots, db.templ, report);
-    auto scratch = std::make_unique<CardDatabase>();
+    auto scratch = std::make_unique<CardTables>();
     if (!LoadCardFile(file, scratch->cards.data(), kCardSlots, scratch->templ)) return false;
+    WriteBackup(backup, db, report);
     db = *scratch;
     return true;
 }
 
-MergeResult MergeDatabase(const fs::path& file, CardDatabase& db, const fs::path& backup,
+MergeResult MergeDatabase(const fs::path& file, CardTables& db, const fs::path& backup,
                           const ErrorReport& report) {
-    auto incoming = std::make_unique<CardDatabase>();
+    auto incoming = std::make_unique<CardTables>();
     if (!LoadCardFile(file, incoming->cards.data(), kCardSlots, incoming->templ)) {
         return {MergeOutcome::LoadFailed, 0};
     }
-    SaveCardFile(backup, db.cards.data(), kCardSlots, db.templ, report);
+    WriteBackup(backup, db, report);
     const int total = MergeCardTables(db.cards, incoming->cards);
     return {total > kCardSlots ? MergeOutcome::TooManyCards : MergeOutcome::Merged, total};
 }

@@ -8,18 +8,24 @@
 #include "card_file.h"
 
 inline constexpr const char* kBackupFileName = "DB_BACKUP.BAK";
+// Earlier backups kept beside it as "DB_BACKUP.BAK.1" (newest) to ".9".
+inline constexpr int kKeptBackups = 9;
 inline constexpr const char* kLoadErrorText = "Ошибка загрузки файла БД";
 inline constexpr const char* kAttentionCaption = "Внимание";
 
 // Export: a complete copy of the database.
-bool ExportDatabase(const std::filesystem::path& file, const CardDatabase& db,
+bool ExportDatabase(const std::filesystem::path& file, const CardTables& db,
                     const ErrorReport& report);
 
-// Import: writes the backup (its failure is reported and the import goes on),
-// then loads `file` into a scratch table; only a complete load replaces the
-// cards and the template card. False when the load failed: `db` is unchanged.
-// The caller refreshes its view and saves the database file.
-bool ImportDatabase(const std::filesystem::path& file, CardDatabase& db,
+// Writes `db` to `backup` after moving the earlier backups to numbered names.
+bool WriteBackup(const std::filesystem::path& backup, const CardTables& db, const ErrorReport& report);
+
+// Import: loads `file` into a scratch table, then writes the backup (its
+// failure is reported and the import goes on); only a complete load replaces
+// the cards and the template card. False when the load failed: `db` is
+// unchanged and no backup is written. The caller refreshes its view and saves
+// the database file.
+bool ImportDatabase(const std::filesystem::path& file, CardTables& db,
                     const std::filesystem::path& backup, const ErrorReport& report);
 
 enum class MergeOutcome { Merged, LoadFailed, TooManyCards };
@@ -34,7 +40,7 @@ struct MergeResult {
 // the table from slot 0 in ascending unsigned code order; the template card is
 // not touched. The file is loaded before the backup is written, so a failed
 // load writes nothing; a result over 9000 cards is refused and the table stays.
-MergeResult MergeDatabase(const std::filesystem::path& file, CardDatabase& db,
+MergeResult MergeDatabase(const std::filesystem::path& file, CardTables& db,
                           const std::filesystem::path& backup, const ErrorReport& report);
 
 // The join itself: `incoming` into `cards` under the rules above. Gives the

@@ -8,6 +8,8 @@ namespace {
 using namespace std::chrono;
 
 constexpr sys_days kEpoch = sys_days{year{1899} / December / 30};
+constexpr std::int64_t kFirstDay = (sys_days{year{1} / January / 1} - kEpoch).count();
+constexpr std::int64_t kLastDay = (sys_days{year{9999} / December / 31} - kEpoch).count();
 
 }  // namespace
 
@@ -19,12 +21,14 @@ double DayCountFromLocal(const LocalDateTime& t) {
     return days + ms / 86400000.0;
 }
 
-LocalDateTime LocalFromDayCount(double days) {
+std::optional<LocalDateTime> LocalFromDayCount(double days) {
+    // The bound comes before the conversion to an integer, which overflows for huge values.
+    if (!std::isfinite(days) || days < kFirstDay - 1 || days > kLastDay + 1) return std::nullopt;
     LocalDateTime t;
-    if (!std::isfinite(days)) return t;
     // Round to the millisecond first so 0.99999999 of a day does not print as 23:59:59.999.
     auto totalMs = static_cast<std::int64_t>(std::llround(days * 86400000.0));
     std::int64_t whole = totalMs >= 0 ? totalMs / 86400000 : (totalMs - 86399999) / 86400000;
+    if (whole < kFirstDay || whole > kLastDay) return std::nullopt;
     std::int64_t msOfDay = totalMs - whole * 86400000;
     year_month_day ymd{kEpoch + std::chrono::days{whole}};
     t.year = static_cast<int>(ymd.year());

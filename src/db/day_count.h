@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 struct LocalDateTime {
     int year = 1899, month = 12, day = 30;
@@ -11,7 +12,9 @@ struct LocalDateTime {
 };
 
 double DayCountFromLocal(const LocalDateTime& t);
-LocalDateTime LocalFromDayCount(double days);
+// Nothing for a value outside the years 1 to 9999 or not finite: a damaged or
+// hostile card date shows as empty text. Defined for every 8-byte value.
+std::optional<LocalDateTime> LocalFromDayCount(double days);
 
 // The current local time (or any system-clock instant) as a day count.
 double DayCountFromTimePoint(std::chrono::system_clock::time_point tp);

@@ -71,14 +71,12 @@ TForm1::TForm1(Prompts& prompts, Clock now, QWidget* parent)
       now_(std::move(now)),
       ui_(std::make_unique<Ui::TForm1>()),
       c_(std::make_unique<Controls>()),
-      db_(std::make_unique<CardDatabase>()),
+      db_(std::make_unique<CardDatabase>(std::filesystem::current_path() / kDatabaseFileName)),
       driverFactory_([] { return std::make_unique<SerialCableDriver>(); }) {
     ui_->setupUi(this);
     settings_ = ui_->settings;
     settings_->raise();
     ui_->Panel1->raise();
-
-    dbPath_ = std::filesystem::current_path() / kDatabaseFileName;
 
     QString caption = windowTitle();
     const int at = caption.indexOf(QLatin1String("VERSION"));
@@ -140,6 +138,8 @@ TForm1::TForm1(Prompts& prompts, Clock now, QWidget* parent)
     ConnectDeviceRuns();
     ConnectDatabaseMenu();
 
+    // One writer at a time: the window holds its database for as long as it runs.
+    if (db_->Lock() == WriterLock::Status::HeldElsewhere) throw CardFileError(db_->LockedText());
     db_->templ = EmptyCard();
     selectedSlot_ = -1;
     FillCardList();
@@ -234,29 +234,24 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::FillCardList() {
-    std::error_code statusError;
-    const bool existed = std::filesystem::exists(dbPath_, statusError);
-    const bool loaded = LoadCardFile(dbPath_, db_->cards.data(), kCardSlots, db_->templ);
+    const CardDatabase::LoadResult loaded = db_->Load();
     model_->RefreshAll();
-    if (existed && !loaded) ReportDamagedDatabase();
+    if (loaded == CardDatabase::LoadResult::Damaged) ReportDamagedDatabase();
     SelectRow(1);
 }
 
 // A damaged database file is kept aside before any save can replace it.
 void TForm1::ReportDamagedDatabase() {
-    const QString name = QString::fromStdString(dbPath_.filename().string());
-    std::filesystem::path bad = dbPath_;
-    bad += ".bad";
-    std::error_code error;
-    std::filesystem::copy_file(dbPath_, bad, std::filesystem::copy_options::overwrite_existing, error);
+    const QString name = QString::fromStdString(db_->path().filename().string());
+    const std::optional<std::string> error = db_->KeepDamagedCopy();
     QString text = QStringLiteral("Файл БД «%1» повреждён и не загружен полностью.\n").arg(name);
     if (!error)
-        text += QStringLiteral("Он сохранён как «%1.bad»; при следующем сохранении будет записана новая БД.")
-                    .arg(name);
+        text += QStringLiteral("Он сохранён как «%1»; при следующем сохранении будет записана новая БД.")
+                    .arg(QString::fromStdString(db_->DamagedCopyPath().filename().string()));
     else
         text += QStringLiteral("Сохранить его копию «%1.bad» не удалось (%2); при следующем сохранении он будет "
                                "перезаписан.")
-                    .arg(name, QString::fromStdString(error.message()));
+                    .arg(name, QString::fromStdString(*error));
     prompts_.message(QStringLiteral("Внимание"), text);
 }
 
@@ -292,4 +287,4 @@ ErrorReport TForm1::MessageReport() {
     };
 }
 
-void TForm1::SaveDatabase() { SaveCardFile(dbPath_, db_->cards.data(), kCardSlots, db_->templ, MessageReport()); }
+void TForm1::SaveDatabase() { db_->Save(MessageReport()); }

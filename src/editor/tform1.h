@@ -12,6 +12,7 @@
 #include <random>
 
 #include "db/card.h"
+#include "db/card_database.h"
 #include "db/card_file.h"
 #include "db/day_count.h"
 #include "device/device_threads.h"
@@ -43,13 +44,14 @@ public:
     // read-back window and shows it modally.
     using ReadBackViewer = std::function<void(const std::uint8_t* block, int generation)>;
 
-    // Loads the database file of the current directory; throws CardFileError
-    // when it exists but cannot be opened.
+    // Locks and loads the database file of the current directory; throws
+    // CardFileError when another program holds it or it exists but cannot be
+    // opened.
     explicit TForm1(Prompts& prompts, Clock now = DayCountNow, QWidget* parent = nullptr);
     ~TForm1() override;
 
     CardDatabase& database() { return *db_; }
-    const std::filesystem::path& databasePath() const { return dbPath_; }
+    const std::filesystem::path& databasePath() const { return db_->path(); }
     int selectedSlot() const { return selectedSlot_; }
     bool editMode() const { return EditMode; }
     bool cardSaved() const { return CardSaved; }
@@ -146,7 +148,6 @@ private:
     std::unique_ptr<Controls> c_;
     std::unique_ptr<CardDatabase> db_;
     CardListModel* model_ = nullptr;
-    std::filesystem::path dbPath_;
     int selectedSlot_ = -1;
     bool EditMode = false;
     bool CardSaved = false;

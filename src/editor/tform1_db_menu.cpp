@@ -40,15 +40,15 @@ void TForm1::ConnectDatabaseMenu() {
 void TForm1::dbActionsBtnClick() { dbActionsPopup->exec(ui_->dbActionsBtn->mapToGlobal(QPoint(5, 5))); }
 
 void TForm1::exportActionClick() {
-    const QString proposed = QStringLiteral("COPY_") + QString::fromStdString(dbPath_.filename().string());
+    const QString proposed = QStringLiteral("COPY_") + QString::fromStdString(db_->path().filename().string());
     const QString name = prompts_.saveFileName(QString::fromUtf8(kSaveDialogTitle), proposed);
     if (name.isEmpty()) return;
-    ExportDatabase(LocalPath(name), *db_, MessageReport());
+    db_->Export(LocalPath(name), MessageReport());
 }
 
 void TForm1::N1Click() {
     const QString proposed =
-        QStringLiteral("Export_") + QString::fromStdString(dbPath_.filename().string()) + QStringLiteral(".CSV");
+        QStringLiteral("Export_") + QString::fromStdString(db_->path().filename().string()) + QStringLiteral(".CSV");
     const QString name = prompts_.saveFileName(QString::fromUtf8(kSaveDialogTitle), proposed);
     if (name.isEmpty()) return;
     WriteCsvFile(LocalPath(name), db_->cards.data(), kCardSlots, MessageReport());
@@ -58,9 +58,7 @@ void TForm1::importActionClick() {
     const QString name = prompts_.openFileName(QString::fromUtf8(kOpenDialogTitle));
     if (name.isEmpty()) return;
     if (!prompts_.ask(QString::fromUtf8(kAttentionCaption), QString::fromUtf8(kImportQuestion))) return;
-    // The backup lies beside the database file, wherever a dialog has moved the working directory.
-    const std::filesystem::path backup = dbPath_.parent_path() / kBackupFileName;
-    if (!ImportDatabase(LocalPath(name), *db_, backup, MessageReport())) {
+    if (!db_->Import(LocalPath(name), MessageReport())) {
         prompts_.message(QString::fromUtf8(kAttentionCaption), QString::fromUtf8(kLoadErrorText));
         return;
     }
@@ -72,8 +70,7 @@ void TForm1::mergeActionClick() {
     const QString name = prompts_.openFileName(QString::fromUtf8(kOpenDialogTitle));
     if (name.isEmpty()) return;
     if (!prompts_.ask(QString::fromUtf8(kAttentionCaption), QString::fromUtf8(kMergeQuestion))) return;
-    const std::filesystem::path backup = dbPath_.parent_path() / kBackupFileName;
-    const MergeResult result = MergeDatabase(LocalPath(name), *db_, backup, MessageReport());
+    const MergeResult result = db_->Merge(LocalPath(name), MessageReport());
     switch (result.outcome) {
     case MergeOutcome::LoadFailed:
         prompts_.message(QString::fromUtf8(kAttentionCaption), QString::fromUtf8(kLoadErrorText));

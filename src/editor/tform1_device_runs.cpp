@@ -81,10 +81,7 @@ void TForm1::Timer1Timer() {
 }
 
 void TForm1::StampProgrammedCard(const ProgOutcome& outcome) {
-    SettingsEntry_v20& card = db_->cards[progSlot_];
-    card.ProgDate = now_();
-    card.PrevProgID = card.ProgID;
-    card.ProgID = outcome.NewProgID;
+    ::StampProgrammedCard(db_->cards[progSlot_], outcome.NewProgID, now_());
 }
 
 void TForm1::ProgDone(const ProgOutcome& outcome) {

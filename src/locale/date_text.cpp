@@ -16,7 +16,9 @@ QString LongTimeFormatWithoutZone(const QLocale& locale) {
 }  // namespace
 
 QString DayCountText(double days, const QLocale& locale) {
-    LocalDateTime t = LocalFromDayCount(days);
+    const std::optional<LocalDateTime> shown = LocalFromDayCount(days);
+    if (!shown) return {};
+    const LocalDateTime& t = *shown;
     QDate date(t.year, t.month, t.day);
     QString text = locale.toString(date, QLocale::ShortFormat);
     if (t.hour == 0 && t.minute == 0 && t.second == 0 && t.millisecond == 0) return text;
@@ -25,7 +27,9 @@ QString DayCountText(double days, const QLocale& locale) {
 }
 
 QString DayCountIso(double days) {
-    LocalDateTime t = LocalFromDayCount(days);
+    const std::optional<LocalDateTime> shown = LocalFromDayCount(days);
+    if (!shown) return {};
+    const LocalDateTime& t = *shown;
     return QStringLiteral("%1-%2-%3T%4:%5:%6")
         .arg(t.year, 4, 10, QLatin1Char('0'))
         .arg(t.month, 2, 10, QLatin1Char('0'))

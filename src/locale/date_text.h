@@ -4,8 +4,9 @@
 #include <QString>
 
 // A card date in the regional form: short date, a space, the long time
-// without its time zone; no time part at exactly midnight.
+// without its time zone; no time part at exactly midnight. Empty for a date
+// outside the years 1 to 9999 or not finite.
 QString DayCountText(double days, const QLocale& locale = QLocale::system());
 
-// A card date as ISO 8601 local time ("2012-03-25T14:05:09").
+// A card date as ISO 8601 local time ("2012-03-25T14:05:09"); empty as above.
 QString DayCountIso(double days);

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "../db/test_cards.h"
 #include "../support/temp_dir.h"
+#include "db/card_database.h"
 #include "db/card_file.h"
 #include "db/database_ops.h"
 #include "db/day_count.h"
@@ -22,13 +27,13 @@ protected:
         ErrorReport none = [](const std::string&, const std::string&) {};
         ASSERT_TRUE(SaveCardFile(file, db_->cards.data(), kCardSlots, db_->templ, none));
     }
-    std::unique_ptr<CardDatabase> LoadDb(const fs::path& file = kDatabaseFileName) {
-        auto db = std::make_unique<CardDatabase>();
+    std::unique_ptr<CardTables> LoadDb(const fs::path& file = kDatabaseFileName) {
+        auto db = std::make_unique<CardTables>();
         EXPECT_TRUE(LoadCardFile(file, db->cards.data(), kCardSlots, db->templ));
         return db;
     }
 
-    std::unique_ptr<CardDatabase> db_ = std::make_unique<CardDatabase>();
+    std::unique_ptr<CardTables> db_ = std::make_unique<CardTables>();
 };
 
 TEST_F(CliTest, ListPrintsCardsInUseInSlotOrder) {
@@ -72,7 +77,7 @@ TEST_F(CliTest, ExitStatusesTellFailureFromUsage) {
     struct Case { std::vector<std::string> args; int status; };
     const Case cases[] = {
         {{}, 2}, {{"frobnicate"}, 2}, {{"show"}, 2}, {{"show", "-5"}, 2}, {{"show", "4294967296"}, 2},
-        {{"list", "--bogus"}, 2}, {{"list", "--json"}, 2}, {{"csv"}, 2}, {{"--db"}, 2},
+        {{"list", "--bogus"}, 2}, {{"list", "--out", "x"}, 2}, {{"csv"}, 2}, {{"--db"}, 2},
         {{"show", "77"}, 1}, {{"import", "missing.9KT"}, 1}, {{"csv", "no-folder/x.csv"}, 1},
     };
     for (const Case& k : cases) {
@@ -83,25 +88,34 @@ TEST_F(CliTest, ExitStatusesTellFailureFromUsage) {
         EXPECT_FALSE(r.err.empty()) << joined;
     }
     EXPECT_EQ(Cli({"show", "77"}).err, "Карточка с кодом УО 77 не найдена\n");
-    EXPECT_EQ(Cli({"import", "missing.9KT"}).err, "Ошибка загрузки файла БД\n");
+    EXPECT_EQ(Cli({"import", "missing.9KT"}).err, "Файл не найден: missing.9KT\n");
     EXPECT_EQ(Cli({"csv", "no-folder/x.csv"}).err, "Ошибка записи на диск\n");
 }
 
-TEST_F(CliTest, DamagedDatabaseIsRefusedAndKept) {
+TEST_F(CliTest, DamagedDatabaseIsRefusedAndKeptButImportReplacesIt) {
     WriteBytes(kDatabaseFileName, "damaged", 7);
-    for (auto args : {std::vector<std::string>{"list"}, {"merge", "other.9KT"}, {"import", "other.9KT"}}) {
+    db_->cards[0] = MakeCard(5);
+    SaveDb("other.9KT");
+    for (auto args : {std::vector<std::string>{"list"}, {"merge", "other.9KT"}}) {
         ProcessResult r = Cli(args);
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find("Ошибка загрузки файла БД"), std::string::npos);
     }
     EXPECT_EQ(fs::file_size(kDatabaseFileName), 7u);
+    EXPECT_FALSE(fs::exists(std::string(kDatabaseFileName) + ".bad"));
+
+    ProcessResult r = Cli({"import", "other.9KT"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find(".bad"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadBytes(std::string(kDatabaseFileName) + ".bad"), std::vector<char>({'d', 'a', 'm', 'a', 'g', 'e', 'd'}));
+    EXPECT_EQ(+LoadDb()->cards[0].KodUoo, 5u);
 }
 
 TEST_F(CliTest, ImportAndMergeWriteTheBackupBesideTheDatabase) {
     fs::create_directory("data");
     db_->cards[0] = MakeCard(1, 100);
     SaveDb("data/db.9KT");
-    auto other = std::make_unique<CardDatabase>();
+    auto other = std::make_unique<CardTables>();
     other->cards[0] = MakeCard(1, 200, "newer");
     other->cards[1] = MakeCard(0);
     ErrorReport none = [](const std::string&, const std::string&) {};
@@ -134,10 +148,138 @@ TEST_F(CliTest, CsvAndExportWriteTheirFiles) {
     EXPECT_EQ(ReadBytes("COPY.9KT"), ReadBytes(kDatabaseFileName));
 }
 
-TEST_F(CliTest, MissingDatabaseIsEmpty) {
-    ProcessResult r = Cli({"list"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "");
+TEST_F(CliTest, MissingDatabaseIsEmptyAndSaysSo) {
+    for (const char* command : {"list", "csv"}) {
+        ProcessResult r = Cli({command, "out.csv"});
+        if (std::string(command) == "list") r = Cli({"list"});
+        EXPECT_EQ(r.status, 0) << command;
+        EXPECT_EQ(r.out, "") << command;
+        EXPECT_NE(r.err.find(std::string("БД не найдена: ") + kDatabaseFileName), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(kDatabaseFileName));
+}
+
+TEST_F(CliTest, TenDigitCodesAreAccepted) {
+    db_->cards[2] = MakeCard(4294967295u);
+    SaveDb();
+    ProcessResult r = Cli({"show", "4294967295", "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"KodUoo\": 4294967295"), std::string::npos);
+    EXPECT_EQ(Cli({"show", "1000000000"}).status, 1);  // ten digits, no such card: not a usage error
+}
+
+TEST_F(CliTest, FailedExportIsAFailure) {
+    SaveDb();
+    ProcessResult r = Cli({"export", "no-folder/COPY.9KT"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Ошибка записи на диск\n");
+
+    WriteBytes("ro.9KT", "keep", 4);
+    fs::permissions("ro.9KT", fs::perms::owner_read);
+    for (const char* command : {"export", "csv"}) {
+        ProcessResult ro = Cli({command, "ro.9KT"});
+        EXPECT_EQ(ro.status, 1) << command;
+        EXPECT_EQ(ro.err, "Ошибка записи на диск\n") << command;
+    }
+    EXPECT_EQ(ReadBytes("ro.9KT"), std::vector<char>({'k', 'e', 'e', 'p'}));
+}
+
+TEST_F(CliTest, FilesToBringInMustExist) {
+    db_->cards[0] = MakeCard(1);
+    SaveDb();
+    db_->cards[0] = MakeCard(2);
+    SaveDb(kLegacyDatabaseFileName);  // never a stand-in for a mistyped name
+    const auto before = ReadBytes(kDatabaseFileName);
+    for (const char* command : {"import", "merge"}) {
+        for (const std::string name : {"", "typo.9KT"}) {
+            ProcessResult r = Cli({command, "--", name});
+            EXPECT_EQ(r.status, 1) << command << name;
+            EXPECT_EQ(r.err, "Файл не найден: " + name + "\n") << command;
+        }
+    }
+    EXPECT_EQ(ReadBytes(kDatabaseFileName), before);
+    EXPECT_FALSE(fs::exists(kBackupFileName));
+}
+
+TEST_F(CliTest, DatabaseThatIsNotAFileIsRefused) {
+    ASSERT_EQ(mkfifo("fifo.9KT", 0600), 0);
+    fs::create_directory("folder.9KT");
+    for (const char* db : {"fifo.9KT", "folder.9KT", "/dev/null"}) {
+        for (const char* command : {"list", "merge"}) {
+            ProcessResult r = command == std::string("list") ? Cli({"--db", db, "list"})
+                                                             : Cli({"--db", db, "merge", "fifo.9KT"});
+            EXPECT_EQ(r.status, 1) << db << command;
+            EXPECT_NE(r.err.find(db), std::string::npos) << r.err;
+        }
+    }
+    EXPECT_FALSE(fs::exists("/dev/null.lock"));
+}
+
+// The same lock the window holds for its lifetime.
+TEST_F(CliTest, WritersAreRefusedWhileTheDatabaseIsHeldAndReadersWork) {
+    db_->cards[0] = MakeCard(1);
+    SaveDb();
+    SaveDb("other.9KT");
+    const auto before = ReadBytes(kDatabaseFileName);
+    {
+        CardDatabase holder(kDatabaseFileName);
+        ASSERT_EQ(holder.Lock(), WriterLock::Status::Taken);
+        for (const char* command : {"import", "merge"}) {
+            ProcessResult r = Cli({command, "other.9KT"});
+            EXPECT_EQ(r.status, 1) << command;
+            EXPECT_NE(r.err.find(std::string("«") + kDatabaseFileName + "» уже открыта"), std::string::npos) << r.err;
+        }
+        EXPECT_EQ(Cli({"program", "1", "--port", "/nonexistent"}).status, 1);
+        EXPECT_EQ(Cli({"list"}).status, 0);
+        EXPECT_EQ(Cli({"show", "1"}).status, 0);
+        EXPECT_EQ(Cli({"export", "COPY.9KT"}).status, 0);
+    }
+    EXPECT_EQ(ReadBytes(kDatabaseFileName), before);
+    EXPECT_FALSE(fs::exists(kBackupFileName));
+    EXPECT_EQ(Cli({"merge", "other.9KT"}).status, 0);
+}
+
+TEST_F(CliTest, HostileCardTextsAndDatesStayOnOneLine) {
+    SettingsEntry_v20& c = db_->cards[0];
+    c = MakeCard(7, 1e11);
+    SetCardText(c.NCard, "a\tb\nc");
+    SetCardText(c.Object, "\x1b[31mred\r\x7f");
+    c.ProgDate = std::numeric_limits<double>::infinity();
+    db_->cards[1] = MakeCard(8, DayCountFromLocal({2012, 3, 25, 14, 5, 9, 0}));
+    db_->cards[1].ProgDate = -1e300;
+    db_->cards[2] = MakeCard(9, std::numeric_limits<double>::max());
+    SaveDb();
+
+    ProcessResult list = Cli({"list"});
+    ASSERT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.out,
+              "0\t7\ta\\tb\\nc\t\\u001b[31mred\\r\\u007f\t\t\n"
+              "1\t8\t8\t\t25.03.2012 14:05:09\t\n"
+              "2\t9\t9\t\t\t\n");
+
+    ProcessResult show = Cli({"show", "7"});
+    EXPECT_NE(show.out.find("Object: \\u001b[31mred\\r\\u007f\n"), std::string::npos) << show.out;
+    EXPECT_NE(show.out.find("EditDate: \n"), std::string::npos) << show.out;
+    ProcessResult json = Cli({"show", "7", "--json"});
+    EXPECT_NE(json.out.find("\"EditDate\": \"\""), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"ProgDate\": \"\""), std::string::npos) << json.out;
+}
+
+TEST_F(CliTest, ListAsJsonIsOneArray) {
+    ProcessResult empty = Cli({"list", "--json"});
+    EXPECT_EQ(empty.out, "[\n]\n");
+    db_->cards[0] = MakeCard(5);
+    db_->cards[9] = MakeCard(6, 45000.5, "line\nbreak");
+    SaveDb();
+    ProcessResult r = Cli({"list", "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_GE(r.out.size(), 4u);
+    EXPECT_EQ(r.out.substr(0, 2), "[\n");
+    EXPECT_EQ(r.out.substr(r.out.size() - 3), "\n]\n");
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 4);  // "[", one line per card, "]"
+    EXPECT_NE(r.out.find("\"KodUoo\": 5"), std::string::npos);
+    EXPECT_NE(r.out.find("},\n{"), std::string::npos);
+    EXPECT_NE(r.out.find("line\\nbreak"), std::string::npos);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ TEST(ProgramHelp, HelpAndVersionGoToStandardOutput) {
     const Case cases[] = {
         {UOO9KT_CLI, {"--help"}, "Использование: uoo9kt-cli [--db FILE] КОМАНДА"},
         {UOO9KT_CLI, {"-h"}, "Использование: uoo9kt-cli [--db FILE] КОМАНДА"},
-        {UOO9KT_CLI, {"list", "--help"}, "Использование: uoo9kt-cli [--db FILE] list\n"},
+        {UOO9KT_CLI, {"list", "--help"}, "Использование: uoo9kt-cli [--db FILE] list [--json]\n"},
         {UOO9KT_CLI, {"read", "--help"}, "Использование: uoo9kt-cli [--db FILE] read [--port PATH] [--trace FILE] [--timeout SECONDS] [--out FILE] [--json]\n"},
         {UOO9KT_CLI, {"show", "-h"}, "Использование: uoo9kt-cli [--db FILE] show CODE [--json]\n"},
         {UOO9KT_CLI, {"--version"}, "uoo9kt-cli 2.15\n"},

@@ -19,7 +19,7 @@ class CardFileTest : public TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();
-        db_ = std::make_unique<CardDatabase>();
+        db_ = std::make_unique<CardTables>();
         report_ = [this](const std::string& caption, const std::string& text) {
             reports_.push_back(caption + "|" + text);
         };
@@ -60,7 +60,7 @@ protected:
         return l;
     }
 
-    std::unique_ptr<CardDatabase> db_;
+    std::unique_ptr<CardTables> db_;
     std::vector<std::string> reports_;
     ErrorReport report_;
 };
@@ -73,9 +73,9 @@ TEST_F(CardFileTest, SaveThenLoadGivesTheSameBytes) {
     ASSERT_TRUE(SaveCardFile(kDatabaseFileName, db_->cards.data(), kCardSlots, db_->templ, report_));
     EXPECT_EQ(fs::file_size(kDatabaseFileName), 7101789u);
 
-    auto loaded = std::make_unique<CardDatabase>();
+    auto loaded = std::make_unique<CardTables>();
     ASSERT_TRUE(LoadCardFile(kDatabaseFileName, loaded->cards.data(), kCardSlots, loaded->templ));
-    EXPECT_EQ(std::memcmp(loaded.get(), db_.get(), sizeof(CardDatabase)), 0);
+    EXPECT_EQ(std::memcmp(loaded.get(), db_.get(), sizeof(CardTables)), 0);
     EXPECT_TRUE(reports_.empty());
 }
 
@@ -169,28 +169,6 @@ TEST_F(CardFileTest, LoopBitmasksDecodeByPrecedence) {
         SettingsEntry_v20 c = ConvertLegacyCard(l.data(), 0);
         EXPECT_EQ(c.Cord[5], k.expected) << int(k.a) << int(k.b) << int(k.c);
     }
-}
-
-TEST_F(CardFileTest, MissingFileFallsBackToLegacyDatabase) {
-    EXPECT_FALSE(LoadCardFile("nothing.9KT", db_->cards.data(), kCardSlots, db_->templ));
-
-    auto card = LegacyCard(555, 2, 0, 0);
-    std::vector<std::uint8_t> file(card);
-    file.resize(kLegacyCardSize + kLegacyTemplateSize, 0);
-    WriteBytes(kLegacyDatabaseFileName, file.data(), file.size());
-    ASSERT_TRUE(LoadCardFile("nothing.9KT", db_->cards.data(), kCardSlots, db_->templ));
-    EXPECT_EQ(+db_->cards[0].KodUoo, 555u);
-    EXPECT_EQ(db_->cards[0].Cord[1], 1);  // bit 1 of A: loop 2 security
-    EXPECT_FALSE(fs::exists("nothing.9KT"));
-}
-
-TEST_F(CardFileTest, CurrentLayoutUnderLegacyNameLoadsWithoutConversion) {
-    db_->cards[3] = MakeCard(31);
-    ASSERT_TRUE(SaveCardFile(kLegacyDatabaseFileName, db_->cards.data(), 10, db_->templ, report_));
-    auto loaded = std::make_unique<CardDatabase>();
-    ASSERT_TRUE(LoadCardFile(kDatabaseFileName, loaded->cards.data(), kCardSlots, loaded->templ));
-    EXPECT_EQ(+loaded->cards[3].KodUoo, 31u);
-    EXPECT_EQ(std::memcmp(loaded->cards[3].ImageTail, "\0\0\0\0", 4), 0);
 }
 
 TEST_F(CardFileTest, MoreCardsThanCapacityTakeTemplateFromTheEnd) {

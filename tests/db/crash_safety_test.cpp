@@ -19,8 +19,8 @@
 
 namespace {
 
-std::unique_ptr<CardDatabase> Filled(std::uint32_t mark) {
-    auto db = std::make_unique<CardDatabase>();
+std::unique_ptr<CardTables> Filled(std::uint32_t mark) {
+    auto db = std::make_unique<CardTables>();
     for (int i = 0; i < kCardSlots; ++i) db->cards[i] = MakeCard(mark + i, 45000 + mark);
     db->templ.KodUoo = mark;
     return db;
@@ -36,14 +36,14 @@ TEST_F(CrashSafetyTest, KilledSavesNeverLeaveADamagedFile) {
 
     std::mt19937 rng(12345);
     std::uniform_int_distribution<int> delayUs(0, 40000);
-    auto loaded = std::make_unique<CardDatabase>();
+    auto loaded = std::make_unique<CardTables>();
     int kills = 0, damaged = 0, sawA = 0, sawB = 0;
     for (int round = 0; round < 220; ++round) {
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             for (bool first = true;; first = !first) {
-                const CardDatabase& db = first ? *b : *a;
+                const CardTables& db = first ? *b : *a;
                 SaveCardFile(kDatabaseFileName, db.cards.data(), kCardSlots, db.templ, none);
             }
         }
@@ -59,8 +59,8 @@ TEST_F(CrashSafetyTest, KilledSavesNeverLeaveADamagedFile) {
         }
 
         bool ok = LoadCardFile(kDatabaseFileName, loaded->cards.data(), kCardSlots, loaded->templ);
-        if (ok && std::memcmp(loaded.get(), a.get(), sizeof(CardDatabase)) == 0) ++sawA;
-        else if (ok && std::memcmp(loaded.get(), b.get(), sizeof(CardDatabase)) == 0) ++sawB;
+        if (ok && std::memcmp(loaded.get(), a.get(), sizeof(CardTables)) == 0) ++sawA;
+        else if (ok && std::memcmp(loaded.get(), b.get(), sizeof(CardTables)) == 0) ++sawB;
         else ++damaged;
     }
     std::cout << "kills survived: " << kills - damaged << " of " << kills << " (old content " << sawA

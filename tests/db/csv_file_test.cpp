@@ -16,7 +16,7 @@ protected:
         auto bytes = ReadBytes("out.csv");
         return std::string(bytes.begin(), bytes.end());
     }
-    std::unique_ptr<CardDatabase> db_ = std::make_unique<CardDatabase>();
+    std::unique_ptr<CardTables> db_ = std::make_unique<CardTables>();
     int reports_ = 0;
     ErrorReport report_ = [this](const std::string&, const std::string& text) {
         EXPECT_EQ(text, "Ошибка записи на диск");

@@ -13,17 +13,17 @@ namespace {
 
 class DatabaseOpsTest : public TempDirTest {
 protected:
-    void Save(const fs::path& file, const CardDatabase& db) {
+    void Save(const fs::path& file, const CardTables& db) {
         ASSERT_TRUE(SaveCardFile(file, db.cards.data(), kCardSlots, db.templ, report_));
     }
-    std::vector<std::uint32_t> Codes(const CardDatabase& db) {
+    std::vector<std::uint32_t> Codes(const CardTables& db) {
         std::vector<std::uint32_t> codes;
         for (const auto& c : db.cards) if (IsSlotInUse(c)) codes.push_back(+c.KodUoo);
         return codes;
     }
 
-    std::unique_ptr<CardDatabase> db_ = std::make_unique<CardDatabase>();
-    std::unique_ptr<CardDatabase> other_ = std::make_unique<CardDatabase>();
+    std::unique_ptr<CardTables> db_ = std::make_unique<CardTables>();
+    std::unique_ptr<CardTables> other_ = std::make_unique<CardTables>();
     int reports_ = 0;
     ErrorReport report_ = [this](const std::string&, const std::string&) { ++reports_; };
 };
@@ -34,7 +34,7 @@ TEST_F(DatabaseOpsTest, ExportThenImportRestoresEverything) {
     db_->templ = MakeTemplateCard(db_->cards[42]);
     db_->templ.RCControl = 77;
     ASSERT_TRUE(ExportDatabase("COPY_ProgInfo_20.9KT", *db_, report_));
-    CardDatabase saved = *db_;
+    CardTables saved = *db_;
 
     db_->cards[0] = MakeCard(99);
     db_->templ = EmptyCard();
@@ -52,36 +52,41 @@ TEST_F(DatabaseOpsTest, ImportOfSmallerFileEmptiesTheRest) {
     EXPECT_EQ(Codes(*db_), (std::vector<std::uint32_t>{1000, 1001}));
 }
 
-TEST_F(DatabaseOpsTest, FailedImportChangesNothingButTheBackup) {
+TEST_F(DatabaseOpsTest, FailedImportChangesNothingAndKeepsTheBackup) {
     db_->cards[7] = MakeCard(70);
-    CardDatabase before = *db_;
+    other_->cards[7] = MakeCard(71);
+    Save(kBackupFileName, *other_);
+    const std::vector<char> backupBefore = ReadBytes(kBackupFileName);
+    CardTables before = *db_;
     WriteBytes("bad.9KT", "xyz", 3);
     EXPECT_FALSE(ImportDatabase("bad.9KT", *db_, kBackupFileName, report_));
     EXPECT_EQ(std::memcmp(db_.get(), &before, sizeof before), 0);
-    ASSERT_TRUE(fs::exists(kBackupFileName));
-    auto backup = std::make_unique<CardDatabase>();
-    ASSERT_TRUE(LoadCardFile(kBackupFileName, backup->cards.data(), kCardSlots, backup->templ));
-    EXPECT_EQ(+backup->cards[7].KodUoo, 70u);
 
-    // A name that does not exist and no legacy file: the same.
+    // A name that does not exist: no fallback to the legacy file of the folder.
+    Save(kLegacyDatabaseFileName, *other_);
     EXPECT_FALSE(ImportDatabase("nothing.9KT", *db_, kBackupFileName, report_));
     EXPECT_EQ(std::memcmp(db_.get(), &before, sizeof before), 0);
+    EXPECT_EQ(ReadBytes(kBackupFileName), backupBefore);
+    EXPECT_FALSE(fs::exists(std::string(kBackupFileName) + ".1"));
 }
 
-TEST_F(DatabaseOpsTest, ImportingTheBackupItselfReloadsTheCurrentDatabase) {
+TEST_F(DatabaseOpsTest, ImportingTheBackupRestoresItAndKeepsTheCurrentCards) {
     db_->cards[1] = MakeCard(11);
     other_->cards[1] = MakeCard(22);
     Save(kBackupFileName, *other_);  // an older backup
     ASSERT_TRUE(ImportDatabase(kBackupFileName, *db_, kBackupFileName, report_));
-    EXPECT_EQ(+db_->cards[1].KodUoo, 11u);
+    EXPECT_EQ(+db_->cards[1].KodUoo, 22u);
+    auto backup = std::make_unique<CardTables>();
+    ASSERT_TRUE(LoadCardFile(kBackupFileName, backup->cards.data(), kCardSlots, backup->templ));
+    EXPECT_EQ(+backup->cards[1].KodUoo, 11u);
 }
 
 TEST_F(DatabaseOpsTest, MergeKeepsTheLaterCardPerCode) {
     struct Case { double current, incoming; bool incomingWins; };
     const Case cases[] = {{100, 200, true}, {200, 200, false}, {300, 200, false}};
     for (const Case& k : cases) {
-        db_ = std::make_unique<CardDatabase>();
-        other_ = std::make_unique<CardDatabase>();
+        db_ = std::make_unique<CardTables>();
+        other_ = std::make_unique<CardTables>();
         db_->cards[0] = MakeCard(5, k.current, "current");
         other_->cards[3] = MakeCard(5, k.incoming, "incoming");
         other_->cards[3].ProgID = 0xBEEF;
@@ -122,7 +127,7 @@ TEST_F(DatabaseOpsTest, MergeLetsTheHigherSlotStandForARepeatedCode) {
 
 TEST_F(DatabaseOpsTest, FailedMergeLoadWritesNoBackup) {
     db_->cards[0] = MakeCard(1);
-    CardDatabase before = *db_;
+    CardTables before = *db_;
     WriteBytes("bad.9KT", "xy", 2);
     EXPECT_EQ(MergeDatabase("bad.9KT", *db_, kBackupFileName, report_).outcome, MergeOutcome::LoadFailed);
     EXPECT_FALSE(fs::exists(kBackupFileName));
@@ -135,7 +140,7 @@ TEST_F(DatabaseOpsTest, MergeOverCapacityIsRefusedAndChangesNothing) {
         other_->cards[i] = MakeCard(100000 + i);
     }
     Save("other.9KT", *other_);
-    CardDatabase before = *db_;
+    CardTables before = *db_;
     MergeResult r = MergeDatabase("other.9KT", *db_, kBackupFileName, report_);
     EXPECT_EQ(r.outcome, MergeOutcome::TooManyCards);
     EXPECT_EQ(r.cardCount, 18000);
@@ -143,12 +148,28 @@ TEST_F(DatabaseOpsTest, MergeOverCapacityIsRefusedAndChangesNothing) {
     EXPECT_NE(MergeTooLargeText(r.cardCount).find("18000"), std::string::npos);
 }
 
+// The limit itself fits: 8999 + 1 cards merge, 9000 + 1 do not.
+TEST_F(DatabaseOpsTest, MergeFillsExactlyEveryCardSlot) {
+    struct Case { int current; MergeOutcome outcome; };
+    for (const Case& k : {Case{kCardSlots - 1, MergeOutcome::Merged}, Case{kCardSlots, MergeOutcome::TooManyCards}}) {
+        db_ = std::make_unique<CardTables>();
+        other_ = std::make_unique<CardTables>();
+        for (int i = 0; i < k.current; ++i) db_->cards[i] = MakeCard(i + 1);
+        other_->cards[0] = MakeCard(500000);
+        Save("other.9KT", *other_);
+        const MergeResult r = MergeDatabase("other.9KT", *db_, kBackupFileName, report_);
+        EXPECT_EQ(r.outcome, k.outcome) << k.current;
+        EXPECT_EQ(r.cardCount, k.current + 1);
+        if (k.outcome == MergeOutcome::Merged) EXPECT_EQ(+db_->cards[kCardSlots - 1].KodUoo, 500000u);
+    }
+}
+
 TEST_F(DatabaseOpsTest, SmallerIncomingFileContributesOnlyItsOwnCards) {
     // A merge of a big file, then of a small one: nothing of the first leaks into the second.
     for (int i = 0; i < 100; ++i) other_->cards[i] = MakeCard(1000 + i);
     Save("big.9KT", *other_);
     ASSERT_EQ(MergeDatabase("big.9KT", *db_, kBackupFileName, report_).outcome, MergeOutcome::Merged);
-    auto fresh = std::make_unique<CardDatabase>();
+    auto fresh = std::make_unique<CardTables>();
     SettingsEntry_v20 small[2] = {MakeCard(7), EmptyCard()};
     WriteBytes("small.9KT", small, sizeof small);
     ASSERT_EQ(MergeDatabase("small.9KT", *fresh, kBackupFileName, report_).outcome, MergeOutcome::Merged);

@@ -22,7 +22,7 @@ TEST(DayCount, RoundTripsToTheMillisecond) {
         {2024, 2, 29, 6, 7, 8, 9},
     };
     for (const LocalDateTime& t : cases) {
-        LocalDateTime back = LocalFromDayCount(DayCountFromLocal(t));
+        const LocalDateTime back = LocalFromDayCount(DayCountFromLocal(t)).value();
         EXPECT_EQ(back.year, t.year);
         EXPECT_EQ(back.month, t.month);
         EXPECT_EQ(back.day, t.day);

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -305,6 +306,96 @@ TEST_F(CliDevice, ProgressGoesToATerminal) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
     EXPECT_NE(shown.find("Программирование: ожидание ответа прибора"), std::string::npos) << shown;
     EXPECT_NE(shown.find("кадр 12 из 12, 358 байт"), std::string::npos) << shown;
+}
+
+// Waits until some process holds the writer's lock of `db`.
+bool WaitForWriterLock(const fs::path& db) {
+    const std::string lockFile = db.string() + ".lock";
+    for (int i = 0; i < 500; ++i) {
+        const int fd = open(lockFile.c_str(), O_RDONLY);
+        if (fd >= 0) {
+            const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0;
+            close(fd);
+            if (held) return true;
+        }
+        usleep(10000);
+    }
+    return false;
+}
+
+// A merge started while a programming run is under way is refused; the run's
+// stamp and, merged afterwards, the colleague's card both end in the database.
+TEST_F(CliDevice, MergeDuringProgramIsRefusedAndNothingIsLost) {
+    auto table = std::make_unique<CardTable>();
+    SettingsEntry_v20 other = card_;
+    other.KodUoo = 888;
+    (*table)[0] = other;
+    const fs::path colleague = dir_ / "colleague.9KT";
+    ASSERT_TRUE(SaveCardFile(colleague, table->data(), 1, EmptyCard(), {}));
+
+    SimProcess sim(UOO9KT_SIM_PATH, {"--ready-gap", "1500"});
+    CliResult merge;
+    const CliResult program =
+        RunCli({"--db", db_.string(), "program", "777", "--port", sim.Path()}, [&](pid_t) {
+            ASSERT_TRUE(WaitForWriterLock(db_));
+            merge = RunCli({"--db", db_.string(), "merge", colleague.string()});
+        });
+    ASSERT_EQ(program.status, 0) << program.err;
+    EXPECT_EQ(merge.status, 1);
+    EXPECT_NE(merge.err.find(db_.string()), std::string::npos) << merge.err;
+    EXPECT_NE(merge.err.find("уже открыта"), std::string::npos) << merge.err;
+
+    const CliResult again = RunCli({"--db", db_.string(), "merge", colleague.string()});
+    ASSERT_EQ(again.status, 0) << again.err;
+    auto loaded = std::make_unique<CardTable>();
+    SettingsEntry_v20 templ{};
+    ASSERT_TRUE(LoadCardFile(db_, loaded->data(), kCardSlots, templ));
+    EXPECT_EQ(std::uint32_t{(*loaded)[0].KodUoo}, 777u);
+    EXPECT_EQ(std::uint16_t{(*loaded)[0].ProgID},
+              static_cast<std::uint16_t>(std::stoul(program.out, nullptr, 16)));
+    EXPECT_EQ(std::uint32_t{(*loaded)[1].KodUoo}, 888u);
+}
+
+TEST_F(CliDevice, ProgramRefusesADatabaseItCouldNotSaveBeforeTheRun) {
+    fs::permissions(db_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const std::string before = FileBytes(db_);
+    SimProcess sim(UOO9KT_SIM_PATH, {"--no-pacing"});
+    const CliResult program = RunCli({"--db", db_.string(), "program", "777", "--port", sim.Path()});
+    EXPECT_EQ(program.status, 1);
+    EXPECT_NE(program.err.find(kDiskWriteError), std::string::npos) << program.err;
+    EXPECT_EQ(program.out, "");
+    EXPECT_EQ(sim.Count("image 358 ok"), 0);
+    EXPECT_EQ(FileBytes(db_), before);
+}
+
+// The save fails after the device took the image: the operator learns the ID
+// now in the device.
+TEST_F(CliDevice, SaveFailingAfterTheRunNamesTheIdInTheDevice) {
+    SimProcess sim(UOO9KT_SIM_PATH, {"--ready-gap", "1000"});
+    const CliResult program =
+        RunCli({"--db", db_.string(), "program", "777", "--port", sim.Path()}, [&](pid_t) {
+            ASSERT_TRUE(sim.WaitFor("rx WRITE"));  // the save check lies behind
+            fs::permissions(db_, fs::perms::owner_read);
+        });
+    EXPECT_EQ(program.status, 1);
+    ASSERT_EQ(program.out.size(), 5u) << program.out;
+    EXPECT_NE(program.err.find("ID в приборе: " + program.out.substr(0, 4)), std::string::npos) << program.err;
+    EXPECT_EQ(sim.Count("image 358 ok " + program.out.substr(0, 4)), 1);
+}
+
+// With the seed fixed the new ID is known, and it holds letters: they print in capitals.
+TEST_F(CliDevice, NewIdPrintsAsFourCapitalHexDigits) {
+    setenv("UOO9KT_RANDOM_SEED", "4", 1);
+    std::string ids[2];
+    for (std::string& id : ids) {
+        SimProcess sim(UOO9KT_SIM_PATH, {"--no-pacing"});
+        const CliResult program = RunCli({"--db", db_.string(), "program", "777", "--port", sim.Path()});
+        ASSERT_EQ(program.status, 0) << program.err;
+        id = program.out;
+    }
+    unsetenv("UOO9KT_RANDOM_SEED");
+    EXPECT_EQ(ids[0], ids[1]);
+    EXPECT_EQ(ids[0], "FCD6\n");
 }
 
 }  // namespace

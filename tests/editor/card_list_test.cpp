@@ -1,6 +1,7 @@
 // The card list: row texts, selection and refills.
 #include <QTableView>
 #include <QTest>
+#include <limits>
 
 #include "editor/card_list_model.h"
 #include "locale/date_text.h"
@@ -16,10 +17,13 @@ protected:
         db.cards[4].EditDate = 44300.0;  // midnight: date only
         db.cards[5] = RealisticCard(500, 0x55);
         db.cards[5].EditDate = 0.0005;  // below the in-use threshold
+        db.cards[6] = RealisticCard(600, 0x56);
+        db.cards[6].EditDate = 1e11;  // a hostile file: far past year 9999
+        db.cards[6].ProgDate = std::numeric_limits<double>::infinity();
         WriteDatabase(db);
         StartWindow();
     }
-    CardDatabase db;
+    CardTables db;
 };
 
 TEST_F(CardListTest, RowsShowCodeNameObjectAndRegionalDates) {
@@ -29,6 +33,8 @@ TEST_F(CardListTest, RowsShowCodeNameObjectAndRegionalDates) {
     EXPECT_EQ(list.Cell(4, 4), DayCountText(44300.0));
     EXPECT_FALSE(list.Cell(4, 4).contains(':'));
     for (int column = 1; column < 6; ++column) EXPECT_TRUE(list.Cell(5, column).isEmpty());
+    EXPECT_TRUE(list.Cell(6, 4).isEmpty());
+    EXPECT_TRUE(list.Cell(6, 5).isEmpty());
 }
 
 TEST_F(CardListTest, SelectingARowShowsItsSlotAndTheSameRowAgainDoesNotRedisplay) {

@@ -22,7 +22,7 @@ class DbMenuTest : public TForm1Test {
 protected:
     void SetUp() override {
         TForm1Test::SetUp();
-        current = std::make_unique<CardDatabase>();
+        current = std::make_unique<CardTables>();
         current->cards[0] = RealisticCard(100, 1);
         current->cards[2] = RealisticCard(5, 2);
         current->cards[2].EditDate = 44000.5;
@@ -34,10 +34,10 @@ protected:
         return std::filesystem::path(dir.path().toStdString()) / name;
     }
     QString Name(const char* name) const { return QString::fromStdString(In(name).string()); }
-    void WriteFile(const char* name, const CardDatabase& db, int count = kCardSlots) {
+    void WriteFile(const char* name, const CardTables& db, int count = kCardSlots) {
         ASSERT_TRUE(SaveCardFile(In(name), db.cards.data(), count, db.templ, {}));
     }
-    bool SameCards(const CardDatabase& a, const CardDatabase& b) {
+    bool SameCards(const CardTables& a, const CardTables& b) {
         return std::memcmp(a.cards.data(), b.cards.data(), sizeof a.cards) == 0 &&
                std::memcmp(&a.templ, &b.templ, sizeof a.templ) == 0;
     }
@@ -45,7 +45,7 @@ protected:
         return form->cardList().data(form->cardList().index(row - 1, column), Qt::DisplayRole).toString();
     }
 
-    std::unique_ptr<CardDatabase> current;
+    std::unique_ptr<CardTables> current;
 };
 
 TEST_F(DbMenuTest, TheMenuHoldsItsItemsInOrder) {
@@ -64,7 +64,7 @@ TEST_F(DbMenuTest, ExportThenImportRestoresTheDatabase) {
     EXPECT_EQ(prompts.proposedNames, std::vector<QString>{"COPY_ProgInfo_20.9KT"});
 
     // A smaller file in the current layout: every slot after its cards is empty.
-    auto other = std::make_unique<CardDatabase>();
+    auto other = std::make_unique<CardTables>();
     other->cards[0] = RealisticCard(42, 3);
     other->cards[1] = RealisticCard(43, 4);
     other->templ = RealisticCard(0, 5);
@@ -119,7 +119,7 @@ TEST_F(DbMenuTest, ImportReadsALegacyFile) {
     EXPECT_EQ(std::uint32_t{LoadedFile()->cards[0].KodUoo}, 600u);
 }
 
-TEST_F(DbMenuTest, FailedImportChangesNothingButTheBackup) {
+TEST_F(DbMenuTest, FailedImportChangesNothingAndWritesNoBackup) {
     std::ofstream(In("bad.9KT"), std::ios::binary) << "not a database";
     const std::string original = FileBytes(DatabasePath());
     for (const char* name : {"bad.9KT", "missing.9KT"}) {
@@ -134,12 +134,12 @@ TEST_F(DbMenuTest, FailedImportChangesNothingButTheBackup) {
         EXPECT_EQ(prompts.messages[0].text, "Ошибка загрузки файла БД");
         EXPECT_TRUE(SameCards(form->database(), *current));
         EXPECT_EQ(FileBytes(DatabasePath()), original);
-        EXPECT_EQ(FileBytes(In(kBackupFileName)), original);
+        EXPECT_FALSE(std::filesystem::exists(In(kBackupFileName)));
     }
 }
 
 TEST_F(DbMenuTest, MergeKeepsTheLaterCardsSortedAndTheSelectedSlot) {
-    auto other = std::make_unique<CardDatabase>();
+    auto other = std::make_unique<CardTables>();
     other->cards[0] = RealisticCard(5, 7);
     other->cards[0].EditDate = 44000.75;  // later than the current card 5
     other->cards[1] = RealisticCard(32000, 8);
@@ -156,7 +156,7 @@ TEST_F(DbMenuTest, MergeKeepsTheLaterCardsSortedAndTheSelectedSlot) {
     EXPECT_TRUE(prompts.questions[0].text.startsWith("Текущая БД будет объединена с выбраной."));
     EXPECT_TRUE(prompts.messages.empty());
 
-    const CardDatabase& db = form->database();
+    const CardTables& db = form->database();
     EXPECT_EQ(std::memcmp(&db.cards[0], &other->cards[0], sizeof(SettingsEntry_v20)), 0);
     EXPECT_EQ(std::memcmp(&db.cards[1], &current->cards[0], sizeof(SettingsEntry_v20)), 0);
     EXPECT_EQ(std::uint32_t{db.cards[2].KodUoo}, 32000u);
@@ -170,7 +170,7 @@ TEST_F(DbMenuTest, MergeKeepsTheLaterCardsSortedAndTheSelectedSlot) {
 }
 
 TEST_F(DbMenuTest, MergeAboveTheTableSizeIsRefused) {
-    auto other = std::make_unique<CardDatabase>();
+    auto other = std::make_unique<CardTables>();
     for (int i = 0; i < kCardSlots; ++i) other->cards[i] = RealisticCard(10000 + i, 1);
     WriteFile("full.9KT", *other);
     const std::string original = FileBytes(DatabasePath());
@@ -214,7 +214,7 @@ struct NoCase {
 class DbMenuNoTest : public DbMenuTest, public testing::WithParamInterface<NoCase> {};
 
 TEST_P(DbMenuNoTest, CancelOrNoChangesNothing) {
-    auto other = std::make_unique<CardDatabase>();
+    auto other = std::make_unique<CardTables>();
     other->cards[0] = RealisticCard(1, 1);
     WriteFile("other.9KT", *other);
     const std::string original = FileBytes(DatabasePath());
@@ -226,7 +226,8 @@ TEST_P(DbMenuNoTest, CancelOrNoChangesNothing) {
     EXPECT_TRUE(SameCards(form->database(), *current));
     EXPECT_EQ(FileBytes(DatabasePath()), original);
     EXPECT_FALSE(std::filesystem::exists(In(kBackupFileName)));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path().toStdString()), {}), 2);
+    // The database, the file offered and the window's lock file.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path().toStdString()), {}), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, DbMenuNoTest,

@@ -65,7 +65,7 @@ class DeviceRunTest : public TForm1Test {
 protected:
     void SetUp() override {
         TForm1Test::SetUp();
-        db = std::make_unique<CardDatabase>();
+        db = std::make_unique<CardTables>();
         db->cards[0] = RealisticCard(777, 0x10);
         db->cards[0].ProgID = 0x1111;
         db->cards[0].PrevProgID = 0x2222;
@@ -103,7 +103,7 @@ protected:
         return texts;
     }
 
-    std::unique_ptr<CardDatabase> db;
+    std::unique_ptr<CardTables> db;
     std::unique_ptr<SimProcess> sim;
     std::vector<std::vector<std::uint8_t>> shownBlocks;
     std::vector<int> shownGenerations;

@@ -17,7 +17,7 @@ protected:
         SetPort(db.templ.PortLoc, 7000);
         WriteDatabase(db);
     }
-    CardDatabase db;
+    CardTables db;
 };
 
 TEST_F(EditModeTest, EditModeSwitchesTheWindowBothWays) {
@@ -98,7 +98,7 @@ TEST_F(EditModeTest, DeleteEmptiesTheSlotAndWritesTheFileAtOnce) {
     EXPECT_TRUE(Text("CodeUoo").isEmpty());  // the template is shown
     EXPECT_EQ(Text("PortLoc"), QString("7000"));
 
-    const std::unique_ptr<CardDatabase> file = LoadedFile();
+    const std::unique_ptr<CardTables> file = LoadedFile();
     EXPECT_FALSE(IsSlotInUse(file->cards[4]));
     EXPECT_TRUE(IsSlotInUse(file->cards[3]));
     EXPECT_EQ(std::memcmp(&file->templ, &db.templ, sizeof db.templ), 0);

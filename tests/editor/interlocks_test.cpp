@@ -11,7 +11,7 @@ class InterlocksTest : public TForm1Test {
 protected:
     void SetUp() override {
         TForm1Test::SetUp();
-        auto db = std::make_unique<CardDatabase>();  // 7 MB: not on the stack
+        auto db = std::make_unique<CardTables>();  // 7 MB: not on the stack
         db->cards[0] = RealisticCard(100, 0x50);
         WriteDatabase(*db);
         StartWindow();

@@ -85,7 +85,7 @@ TEST_F(TForm1Test, EveryControlLiesInsideItsParent) {
 }
 
 TEST_F(TForm1Test, CardListShowsWholeRowsAndTheWidestCode) {
-    CardDatabase db;
+    CardTables db;
     db.cards[0] = RealisticCard(4294967295u, 0x50);
     WriteDatabase(db);
     StartWindow();

@@ -26,7 +26,7 @@ protected:
         WriteDatabase(db);
         StartWindow();
     }
-    CardDatabase db;
+    CardTables db;
 };
 
 TEST_F(SaveTest, SaveOverAProgrammedCardKeepsProgrammingAndDropsWhatNoControlFeeds) {
@@ -61,7 +61,7 @@ TEST_F(SaveTest, SaveOverAProgrammedCardKeepsProgrammingAndDropsWhatNoControlFee
     EXPECT_EQ(form->cardList().Cell(0, 4), DayCountText(kFixedNow));
     EXPECT_EQ(form->cardList().Cell(0, 5), DayCountText(44500.5));
 
-    const std::unique_ptr<CardDatabase> file = LoadedFile();
+    const std::unique_ptr<CardTables> file = LoadedFile();
     EXPECT_EQ(std::memcmp(&file->cards[0], &card, sizeof card), 0);
     EXPECT_EQ(std::memcmp(&file->templ, &templ, sizeof templ), 0);
 }

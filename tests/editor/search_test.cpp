@@ -27,7 +27,7 @@ class SearchTest : public TForm1Test {
 protected:
     void SetUp() override {
         TForm1Test::SetUp();
-        auto db = std::make_unique<CardDatabase>();  // 7 MB: not on the stack
+        auto db = std::make_unique<CardTables>();  // 7 MB: not on the stack
         db->cards[0] = Named(10, "\xCC\xE0\xE3\xE0\xE7\xE8\xED");   // Магазин
         db->cards[2] = Named(11, "\xCF\xEE\xF7\xF2\xE0");           // Почта
         SetCardText(db->cards[2].SIM2_ID, "XYZ-77");

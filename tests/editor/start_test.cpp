@@ -5,11 +5,14 @@
 #include <QTimer>
 #include <QTableView>
 #include <fstream>
+#include <iterator>
 
 #include "db/card_file.h"
+#include "db/database_ops.h"
 #include "editor/card_list_model.h"
 #include "editor/editor_application.h"
 #include "editor/start_up.h"
+#include "run_process.h"
 #include "editor/tform2.h"
 #include "tform1_fixture.h"
 
@@ -62,7 +65,7 @@ TEST_F(TForm1Test, StartWithoutDatabaseShowsEmptyRowsAndTheZeroTemplate) {
 }
 
 TEST_F(TForm1Test, StartWithDatabaseFillsRowsAndShowsRowOne) {
-    auto db = std::make_unique<CardDatabase>();  // 7 MB: not on the stack
+    auto db = std::make_unique<CardTables>();  // 7 MB: not on the stack
     db->cards[0] = RealisticCard(100, 0x50);
     db->cards[2] = RealisticCard(4294967295u, 0x52);
     db->cards[2].ProgDate = 44100.5;
@@ -120,6 +123,36 @@ TEST_F(TForm1Test, DatabaseThatCannotBeOpenedEndsStartUpWithAReport) {
     EXPECT_EQ(prompts.messages[0].caption, QString("Ошибка"));
     EXPECT_TRUE(prompts.messages[0].text.startsWith("Не удалось открыть файл"))
         << prompts.messages[0].text.toStdString();
+}
+
+// One writer at a time: the window holds its database for as long as it runs.
+TEST_F(TForm1Test, SecondWindowOrCliWriterOnTheOpenDatabaseIsRefused) {
+    auto db = std::make_unique<CardTables>();
+    db->cards[0] = RealisticCard(1, 1);
+    WriteDatabase(*db);
+    db->cards[0] = RealisticCard(2, 2);
+    ErrorReport none = [](const std::string&, const std::string&) {};
+    ASSERT_TRUE(SaveCardFile("other.9KT", db->cards.data(), kCardSlots, db->templ, none));
+    StartWindow();
+    const std::vector<char> before = [&] {
+        std::ifstream in(DatabasePath(), std::ios::binary);
+        return std::vector<char>{std::istreambuf_iterator<char>(in), {}};
+    }();
+
+    EXPECT_EQ(StartWindows(prompts), nullptr);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_TRUE(prompts.messages[0].text.contains("уже открыта")) << prompts.messages[0].text.toStdString();
+
+    const ProcessResult import = RunProcess(UOO9KT_CLI_PATH, {"import", "other.9KT"});
+    EXPECT_EQ(import.status, 1);
+    EXPECT_NE(import.err.find("ProgInfo_20.9KT» уже открыта"), std::string::npos) << import.err;
+    EXPECT_EQ(RunProcess(UOO9KT_CLI_PATH, {"list"}).status, 0);
+    std::ifstream in(DatabasePath(), std::ios::binary);
+    EXPECT_EQ(std::vector<char>(std::istreambuf_iterator<char>(in), {}), before);
+    EXPECT_FALSE(std::filesystem::exists(kBackupFileName));
+
+    form.reset();
+    EXPECT_EQ(RunProcess(UOO9KT_CLI_PATH, {"import", "other.9KT"}).status, 0);
 }
 
 namespace {

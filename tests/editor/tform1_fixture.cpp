@@ -80,13 +80,13 @@ std::filesystem::path TForm1Test::DatabasePath() const {
     return std::filesystem::path(dir.path().toStdString()) / "ProgInfo_20.9KT";
 }
 
-std::unique_ptr<CardDatabase> TForm1Test::LoadedFile() const {
-    auto file = std::make_unique<CardDatabase>();
+std::unique_ptr<CardTables> TForm1Test::LoadedFile() const {
+    auto file = std::make_unique<CardTables>();
     EXPECT_TRUE(LoadCardFile(DatabasePath(), file->cards.data(), kCardSlots, file->templ));
     return file;
 }
 
-void TForm1Test::WriteDatabase(const CardDatabase& db) {
+void TForm1Test::WriteDatabase(const CardTables& db) {
     ASSERT_TRUE(SaveCardFile(DatabasePath(), db.cards.data(), kCardSlots, db.templ, {}));
 }
 

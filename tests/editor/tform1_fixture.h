@@ -33,11 +33,11 @@ protected:
     void TearDown() override;
 
     // Writes the database file the window will load.
-    void WriteDatabase(const CardDatabase& db);
+    void WriteDatabase(const CardTables& db);
     void StartWindow();
     std::filesystem::path DatabasePath() const;
     // What the database file holds now.
-    std::unique_ptr<CardDatabase> LoadedFile() const;
+    std::unique_ptr<CardTables> LoadedFile() const;
 
     template <class T = QWidget>
     T* W(const char* name) {

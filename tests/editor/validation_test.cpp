@@ -264,7 +264,7 @@ protected:
         db.cards[2].EditDate = 0.0005;  // empty slot with stale bytes
         WriteDatabase(db);
     }
-    CardDatabase db;
+    CardTables db;
 };
 
 }  // namespace

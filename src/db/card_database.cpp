@@ -1,0 +1,75 @@
+#include "card_database.h"
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+CardDatabase::CardDatabase(fs::path file) : path_(std::move(file)) {}
+
+fs::path CardDatabase::BackupPath() const { return path_.parent_path() / kBackupFileName; }
+
+fs::path CardDatabase::DamagedCopyPath() const {
+    fs::path bad = damaged_.empty() ? path_ : damaged_;
+    bad += ".bad";
+    return bad;
+}
+
+CardDatabase::LoadResult CardDatabase::Load() {
+    // The legacy file is the database's own fallback, never that of a file being brought in.
+    fs::path source = path_;
+    if (KindOfFile(source) == FileKind::Missing) source = kLegacyDatabaseFileName;
+    if (KindOfFile(source) == FileKind::Missing) return LoadResult::Missing;
+    if (LoadCardFile(source, cards.data(), kCardSlots, templ)) return LoadResult::Loaded;
+    cards.fill(EmptyCard());
+    templ = EmptyCard();
+    damaged_ = source;
+    return LoadResult::Damaged;
+}
+
+std::optional<std::string> CardDatabase::KeepDamagedCopy() const {
+    std::ifstream in(damaged_.empty() ? path_ : damaged_, std::ios::binary);
+    if (!in) return std::string("не удалось прочитать файл");
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!WriteFileSafely(DamagedCopyPath(), {{bytes.data(), bytes.size()}})) return std::string(kDiskWriteError);
+    return std::nullopt;
+}
+
+bool CardDatabase::Save(const ErrorReport& report) const {
+    return SaveCardFile(path_, cards.data(), kCardSlots, templ, report);
+}
+
+bool CardDatabase::Export(const fs::path& file, const ErrorReport& report) const {
+    return ExportDatabase(file, *this, report);
+}
+
+bool CardDatabase::Import(const fs::path& file, const ErrorReport& report) {
+    return ImportDatabase(file, *this, BackupPath(), report);
+}
+
+MergeResult CardDatabase::Merge(const fs::path& file, const ErrorReport& report) {
+    return MergeDatabase(file, *this, BackupPath(), report);
+}
+
+WriterLock::Status CardDatabase::Lock() {
+    // A FIFO, a device or a folder is no database: Load says so, and no lock file lands beside it.
+    if (KindOfFile(path_) == FileKind::Other) return WriterLock::Status::Failed;
+    // The lock file sits beside the real file, so every name of one database shares it.
+    const fs::path target = WriteTarget(path_).value_or(path_);
+    fs::path lockFile = target;
+    lockFile += ".lock";
+    return lock_.Take(lockFile);
+}
+
+std::string CardDatabase::LockedText() const {
+    return "БД «" + path_.string() + "» уже открыта другой программой (окном или командой); повторите позже.";
+}
+
+bool CardDatabase::CanSave() const { return CanWriteFile(path_); }
+
+void StampProgrammedCard(SettingsEntry_v20& card, std::uint16_t newProgId, double now) {
+    card.ProgDate = now;
+    card.PrevProgID = card.ProgID;
+    card.ProgID = newProgId;
+}

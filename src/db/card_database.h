@@ -1,0 +1,58 @@
+// The database an operator works on: the cards in memory and the rules of the
+// file they come from (its name, the legacy layout, a damaged file, the save,
+// the kept backups, import, merge, the writer's lock, the stamp of a
+// programmed card). The window and the command-line tool both go through it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "card.h"
+#include "card_file.h"
+#include "database_ops.h"
+#include "file_system.h"
+
+class CardDatabase : public CardTables {
+public:
+    explicit CardDatabase(std::filesystem::path file);
+
+    const std::filesystem::path& path() const { return path_; }
+    // "DB_BACKUP.BAK" beside the database file, wherever the working directory is.
+    std::filesystem::path BackupPath() const;
+    // Where KeepDamagedCopy puts the file Load found damaged: its name and ".bad".
+    std::filesystem::path DamagedCopyPath() const;
+
+    enum class LoadResult { Loaded, Missing, Damaged };
+    // Reads the database file or, when it does not exist, the legacy database
+    // file of the current directory. A damaged file leaves the cards empty; a
+    // file that cannot be opened throws CardFileError.
+    LoadResult Load();
+    // Copies the damaged database file to DamagedCopyPath(), so the next save
+    // cannot replace the only copy. The error text when the copy failed.
+    std::optional<std::string> KeepDamagedCopy() const;
+
+    bool Save(const ErrorReport& report) const;
+    bool Export(const std::filesystem::path& file, const ErrorReport& report) const;
+    // As ImportDatabase and MergeDatabase, with this database's backup. The
+    // caller saves.
+    bool Import(const std::filesystem::path& file, const ErrorReport& report);
+    MergeResult Merge(const std::filesystem::path& file, const ErrorReport& report);
+
+    // The exclusive lock of a writer, held until the object goes or the
+    // process ends; taking it again while held is a no-op.
+    WriterLock::Status Lock();
+    // The operator's text when another program holds the lock.
+    std::string LockedText() const;
+    // True when a save could replace the database file now.
+    bool CanSave() const;
+
+private:
+    std::filesystem::path path_;
+    std::filesystem::path damaged_;
+    WriterLock lock_;
+};
+
+// A card the device accepted: the programming date, the previous ID kept, the new one.
+void StampProgrammedCard(SettingsEntry_v20& card, std::uint16_t newProgId, double now);

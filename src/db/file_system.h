@@ -1,0 +1,67 @@
+// Every POSIX call of the file handling: the safe replacement of a file, the
+// link rule, the kept copies and the writer's lock. A port to another system
+// replaces this unit only.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct ByteRange {
+    const void* data;
+    std::size_t size;
+};
+
+// Writes `pieces` to `name` so that any failure leaves the previous file whole:
+// a temporary file beside the target, synced, renamed over it. Where the folder
+// takes no temporary file, or the file has other hard links (their names must
+// keep seeing one file), the file is written in place and synced instead.
+// A new file is created 0600; a replaced one keeps its mode, owner and group
+// where the user may set them. Refused (false, nothing changed): a target the
+// user may not write, one that is not a regular file, and a symbolic link
+// that belongs neither to the user nor to the owner of its folder. A dangling
+// link that may be followed creates its target.
+bool WriteFileSafely(const std::filesystem::path& name, const std::vector<ByteRange>& pieces);
+
+// Where a write to `name` would land after the link rule above; nothing when
+// a link on the way may not be followed.
+std::optional<std::filesystem::path> WriteTarget(const std::filesystem::path& name);
+
+// True when WriteFileSafely could replace or create `name` now.
+bool CanWriteFile(const std::filesystem::path& name);
+
+enum class FileKind { Missing, Regular, Other };
+
+// What `name` is after following links: a FIFO, a device or a folder is Other.
+FileKind KindOfFile(const std::filesystem::path& name);
+
+// Shifts `name` to `name.1`, `name.1` to `name.2` … up to `name.<count>`; the
+// oldest falls off. Missing ones are skipped. Links move as links.
+void ShiftNumberedCopies(const std::filesystem::path& name, int count);
+
+// An exclusive lock on a database, held until destroyed or the process ends
+// (the kernel releases it, so a crash leaves no stale lock).
+class WriterLock {
+public:
+    enum class Status { Taken, HeldElsewhere, Failed };
+
+    WriterLock() = default;
+    WriterLock(const WriterLock&) = delete;
+    WriterLock& operator=(const WriterLock&) = delete;
+    WriterLock(WriterLock&& other) noexcept;
+    WriterLock& operator=(WriterLock&& other) noexcept;
+    ~WriterLock();
+
+    // Locks the file `lockFile` (created 0600 when missing).
+    Status Take(const std::filesystem::path& lockFile);
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+// The seam through which tests make the sync before the rename fail.
+using SyncCall = int (*)(int fd);
+void SetSyncCallForTesting(SyncCall call);  // nullptr restores fsync

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <memory>
+
+#include "../support/temp_dir.h"
+#include "db/card_database.h"
+#include "test_cards.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class CardDatabaseTest : public TempDirTest {
+protected:
+    std::unique_ptr<CardDatabase> Open(const fs::path& file = kDatabaseFileName) {
+        return std::make_unique<CardDatabase>(file);
+    }
+    void Save(const fs::path& file, std::uint32_t code) {
+        auto db = std::make_unique<CardTables>();
+        db->cards[0] = MakeCard(code);
+        ASSERT_TRUE(SaveCardFile(file, db->cards.data(), kCardSlots, db->templ, report_));
+    }
+    static std::uint32_t FirstCode(const fs::path& file) {
+        auto db = std::make_unique<CardTables>();
+        if (!LoadCardFile(file, db->cards.data(), kCardSlots, db->templ)) return 0;
+        return db->cards[0].KodUoo;
+    }
+
+    int reports_ = 0;
+    ErrorReport report_ = [this](const std::string&, const std::string&) { ++reports_; };
+};
+
+TEST_F(CardDatabaseTest, MissingFileFallsBackToTheLegacyDatabase) {
+    auto db = Open("nothing.9KT");
+    EXPECT_EQ(db->Load(), CardDatabase::LoadResult::Missing);
+
+    auto card = std::vector<std::uint8_t>(kLegacyCardSize + kLegacyTemplateSize, 0);
+    const SettingsEntry_v20 c = MakeCard(555);
+    std::memcpy(card.data(), &c, 289);
+    std::memcpy(card.data() + 664, &c.EditDate, 8);
+    card[289] = 2;  // bit 1 of A: loop 2 security
+    WriteBytes(kLegacyDatabaseFileName, card.data(), card.size());
+    ASSERT_EQ(db->Load(), CardDatabase::LoadResult::Loaded);
+    EXPECT_EQ(+db->cards[0].KodUoo, 555u);
+    EXPECT_EQ(db->cards[0].Cord[1], 1);
+    EXPECT_FALSE(fs::exists("nothing.9KT"));
+}
+
+TEST_F(CardDatabaseTest, CurrentLayoutUnderLegacyNameLoadsWithoutConversion) {
+    Save(kLegacyDatabaseFileName, 31);
+    auto db = Open();
+    ASSERT_EQ(db->Load(), CardDatabase::LoadResult::Loaded);
+    EXPECT_EQ(+db->cards[0].KodUoo, 31u);
+    EXPECT_EQ(std::memcmp(db->cards[0].ImageTail, "\0\0\0\0", 4), 0);
+}
+
+TEST_F(CardDatabaseTest, DamagedFileIsKeptAsPrivateBadCopy) {
+    WriteBytes(kDatabaseFileName, "damaged", 7);
+    auto db = Open();
+    db->cards[4] = MakeCard(4);
+    ASSERT_EQ(db->Load(), CardDatabase::LoadResult::Damaged);
+    EXPECT_FALSE(IsSlotInUse(db->cards[4]));
+    ASSERT_FALSE(db->KeepDamagedCopy().has_value());
+    const fs::path bad = std::string(kDatabaseFileName) + ".bad";
+    EXPECT_EQ(db->DamagedCopyPath(), fs::path(kDatabaseFileName).string() + ".bad");
+    EXPECT_EQ(ReadBytes(bad), std::vector<char>({'d', 'a', 'm', 'a', 'g', 'e', 'd'}));
+    EXPECT_EQ(fs::status(bad).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// Three imports in a row, the last one of a name that is not there: the cards
+// the operator started with are still in a numbered backup.
+TEST_F(CardDatabaseTest, BackupsAreKeptNumberedNewestFirst) {
+    Save(kDatabaseFileName, 100);
+    for (std::uint32_t code : {1u, 2u}) Save("colleague" + std::to_string(code) + ".9KT", code);
+    auto db = Open();
+    ASSERT_EQ(db->Load(), CardDatabase::LoadResult::Loaded);
+    ASSERT_TRUE(db->Import("colleague1.9KT", report_));
+    ASSERT_TRUE(db->Save(report_));
+    ASSERT_TRUE(db->Import("colleague2.9KT", report_));
+    ASSERT_TRUE(db->Save(report_));
+    EXPECT_FALSE(db->Import("colleage2.9KT", report_));
+    EXPECT_EQ(FirstCode(kDatabaseFileName), 2u);
+    EXPECT_EQ(FirstCode(kBackupFileName), 1u);
+    EXPECT_EQ(FirstCode(std::string(kBackupFileName) + ".1"), 100u);
+    EXPECT_FALSE(fs::exists(std::string(kBackupFileName) + ".2"));
+    EXPECT_EQ(reports_, 0);
+}
+
+TEST_F(CardDatabaseTest, OnlyNineEarlierBackupsAreKept) {
+    Save("in.9KT", 7);
+    auto db = Open();
+    for (std::uint32_t round = 1; round <= 12; ++round) {
+        db->cards[0] = MakeCard(round);
+        ASSERT_TRUE(db->Import("in.9KT", report_));
+    }
+    EXPECT_EQ(FirstCode(kBackupFileName), 12u);
+    for (int n = 1; n <= kKeptBackups; ++n) {
+        EXPECT_EQ(FirstCode(std::string(kBackupFileName) + "." + std::to_string(n)), 12u - n) << n;
+    }
+    EXPECT_FALSE(fs::exists(std::string(kBackupFileName) + ".10"));
+}
+
+TEST_F(CardDatabaseTest, BackupLiesBesideTheDatabaseFile) {
+    fs::create_directory("data");
+    auto db = Open(fs::path("data") / kDatabaseFileName);
+    EXPECT_EQ(db->BackupPath(), fs::path("data") / kBackupFileName);
+}
+
+TEST_F(CardDatabaseTest, OneWriterAtATime) {
+    auto first = Open();
+    auto second = Open();
+    ASSERT_EQ(first->Lock(), WriterLock::Status::Taken);
+    EXPECT_EQ(first->Lock(), WriterLock::Status::Taken);
+    EXPECT_EQ(second->Lock(), WriterLock::Status::HeldElsewhere);
+    EXPECT_NE(second->LockedText().find(kDatabaseFileName), std::string::npos);
+    first.reset();
+    EXPECT_EQ(second->Lock(), WriterLock::Status::Taken);
+}
+
+TEST_F(CardDatabaseTest, LinkedNameSharesTheLock) {
+    Save(kDatabaseFileName, 1);
+    fs::create_symlink(kDatabaseFileName, "alias.9KT");
+    auto first = Open();
+    auto second = Open("alias.9KT");
+    ASSERT_EQ(first->Lock(), WriterLock::Status::Taken);
+    EXPECT_EQ(second->Lock(), WriterLock::Status::HeldElsewhere);
+}
+
+TEST_F(CardDatabaseTest, CanSaveRefusesAWriteProtectedFile) {
+    Save(kDatabaseFileName, 1);
+    auto db = Open();
+    EXPECT_TRUE(db->CanSave());
+    fs::permissions(kDatabaseFileName, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_FALSE(db->CanSave());
+    EXPECT_TRUE(Open("new.9KT")->CanSave());
+}
+
+TEST_F(CardDatabaseTest, StampKeepsThePreviousId) {
+    SettingsEntry_v20 card = MakeCard(9);
+    card.ProgID = 0x1111;
+    StampProgrammedCard(card, 0xBEEF, 46000.25);
+    EXPECT_EQ(+card.ProgID, 0xBEEFu);
+    EXPECT_EQ(+card.PrevProgID, 0x1111u);
+    EXPECT_EQ(+card.ProgDate, 46000.25);
+}
+
+}  // namespace
