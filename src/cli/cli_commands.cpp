@@ -2,12 +2,15 @@
 
 #include "db_commands.h"
 #include "device_commands.h"
+#include "verify_commands.h"
 
 const std::vector<CliOption> kCliOptions = {
     {"--db", "FILE", "файл базы данных (по умолчанию ProgInfo_20.9KT в текущей папке)"},
     {"--port", "PATH", "последовательный порт, с которым работать как с кабелем"},
     {"--out", "FILE", "записать блок настроек (358 байт) в файл"},
     {"--json", nullptr, "вывод в JSON"},
+    {"--verify", nullptr, "после программирования считать прибор и сравнить с карточкой"},
+    {"--dry-run", nullptr, "только показать, что будет сделано; ничего не записывать"},
     {"--help", nullptr, "эта справка; с командой — справка по команде", "-h"},
     {"--version", nullptr, "версия программы", "-v"},
 };
@@ -18,9 +21,11 @@ const std::vector<CliCommand> kCliCommands = {
     {"csv", {"OUT"}, {}, "список карточек в работе в формате CSV", RunCsv},
     {"export", {"OUT"}, {}, "копия базы данных", RunExport},
     {"import", {"FILE"}, {}, "заменить базу данных файлом FILE (копия в DB_BACKUP.BAK)", RunImport},
-    {"merge", {"FILE"}, {}, "слить FILE с базой по кодам УО (копия в DB_BACKUP.BAK)", RunMerge},
-    {"program", {"CODE"}, {"--port"}, "запрограммировать карточку в прибор, вывести новый ID", RunProgram},
+    {"merge", {"FILE"}, {"--dry-run"}, "слить FILE с базой по кодам УО (копия в DB_BACKUP.BAK)", RunMergeOrPreview},
+    {"program", {"CODE"}, {"--port", "--verify"}, "запрограммировать карточку в прибор, вывести новый ID",
+     RunProgramAndVerify},
     {"read", {}, {"--port", "--out", "--json"}, "прочитать блок настроек из прибора", RunRead},
+    {"verify", {"CODE"}, {"--port", "--json"}, "сравнить прибор с карточкой этого кода", RunVerify},
 };
 
 bool IsGlobalCliOption(const std::string& name) {
