@@ -51,6 +51,22 @@ double FieldDate(const SettingsEntry_v20& card, const CardField& field) {
     return value;
 }
 
+void SetFieldNumber(SettingsEntry_v20& card, const CardField& field, std::uint32_t value) {
+    auto* p = reinterpret_cast<std::uint8_t*>(&card) + field.offset;
+    if (field.kind == FieldKind::Port) {
+        p[0] = static_cast<std::uint8_t>(value >> 8);
+        p[1] = static_cast<std::uint8_t>(value);
+        return;
+    }
+    for (std::size_t i = 0; i < field.size && i < 4; ++i) p[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+void SetFieldText(SettingsEntry_v20& card, const CardField& field, std::string_view text) {
+    auto* p = reinterpret_cast<char*>(&card) + field.offset;
+    const std::size_t length = std::min(text.size(), field.size - 1);
+    for (std::size_t i = 0; i < field.size; ++i) p[i] = i < length ? text[i] : '\0';
+}
+
 std::vector<const CardField*> CompareSettings(const SettingsEntry_v20& a, const SettingsEntry_v20& b) {
     std::vector<const CardField*> differing;
     for (const CardField& field : SettingsFields()) {

@@ -134,6 +134,11 @@ std::string_view FieldText(const SettingsEntry_v20& card, const CardField& field
 std::span<const std::uint8_t> FieldBytes(const SettingsEntry_v20& card, const CardField& field);
 double FieldDate(const SettingsEntry_v20& card, const CardField& field);
 
+// Stores a number into a Number, FlagBits or Port field, cut to its width.
+void SetFieldNumber(SettingsEntry_v20& card, const CardField& field, std::uint32_t value);
+// Stores at most size-1 bytes of a Text field and zero-fills the rest.
+void SetFieldText(SettingsEntry_v20& card, const CardField& field, std::string_view text);
+
 // The device settings (bytes 0..353) in which two blocks differ, in record
 // order. Texts count up to their NUL; the image tail, drawn afresh for every
 // image, never counts.

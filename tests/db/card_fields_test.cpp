@@ -92,3 +92,21 @@ TEST(CompareSettings, NamesExactlyTheDeviceSettingsThatDiffer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CardFields, SettersWriteWhatTheRecordsOwnHelpersWrite) {
+    SettingsEntry_v20 byTable = EmptyCard(), byHand = EmptyCard();
+    SetFieldNumber(byTable, *FindCardField("PortRem2"), 6002);
+    SetPort(byHand.PortRem2, 6002);
+    SetFieldNumber(byTable, *FindCardField("KodUoo"), 4000000001u);
+    byHand.KodUoo = 4000000001u;
+    SetFieldNumber(byTable, *FindCardField("TimePass"), 0x1FF);  // cut to its byte
+    byHand.TimePass = 0xFF;
+    SetFieldText(byTable, *FindCardField("Pin1"), "123456");  // cut to four characters and a NUL
+    SetCardText(byHand.Pin1, "123456");
+    EXPECT_EQ(std::memcmp(&byTable, &byHand, kCardSize), 0);
+    EXPECT_EQ(FieldText(byTable, *FindCardField("Pin1")), "1234");
+}
+
+}  // namespace
