@@ -105,14 +105,15 @@ QString DateOrEmpty(const std::optional<double>& date) { return date ? DayCountT
 
 int PreviewMerge(const CliArgs& args) {
     CliDatabase db = OpenCliDatabase(args);
-    auto incoming = std::make_unique<CardDatabase>();
+    auto incoming = std::make_unique<CardTable>();
+    SettingsEntry_v20 incomingTemplate{};
     try {
-        if (!LoadCardFile(args.positional[0], incoming->cards.data(), kCardSlots, incoming->templ))
+        if (!LoadCardFile(args.positional[0], incoming->data(), kCardSlots, incomingTemplate))
             throw CommandFailure{kLoadErrorText};
     } catch (const CardFileError& e) {
         throw CommandFailure{e.what()};
     }
-    const std::vector<MergePlanLine> plan = PlanMerge(db.db->cards, incoming->cards);
+    const std::vector<MergePlanLine> plan = PlanMerge(db.db->cards, *incoming);
     std::string out;
     for (const MergePlanLine& line : plan) {
         out += (QString::number(line.code) + '\t' + QString::fromUtf8(ActionText(line.action)) + '\t' +

@@ -17,7 +17,7 @@ SettingsEntry_v20 Card(int version) {
     SetCardText(c.BalCodeSim1, "*100#");
     const std::uint8_t cord[6] = {5, 1, 2, 3, 4, 6};  // entrance and pass-through loops: generation 2 only
     std::memcpy(c.Cord, cord, 6);
-    c.Mac[0] = 0;
+    c.Mac[0] = 0x34;  // cards from other sources may hold one; no device keeps it
     c.UseSim = 2;
     c.BalEnable = 0;
     c.Version = static_cast<std::uint8_t>(version);
