@@ -22,12 +22,6 @@ std::span<const CardField> SettingsFields() {
 
 std::span<const CardField> AllCardFields() { return kCardFields; }
 
-const CardField* FindCardField(std::string_view name) {
-    auto it = std::find_if(kCardFields.begin(), kCardFields.end(),
-                           [name](const CardField& f) { return f.name == name; });
-    return it == kCardFields.end() ? nullptr : &*it;
-}
-
 std::uint32_t FieldNumber(const SettingsEntry_v20& card, const CardField& field) {
     const std::uint8_t* p = At(card, field);
     if (field.kind == FieldKind::Port) return static_cast<std::uint32_t>(p[0] << 8 | p[1]);

@@ -124,7 +124,12 @@ std::span<const CardField> SettingsFields();
 std::span<const CardField> AllCardFields();
 
 // The field of that name, or nullptr.
-const CardField* FindCardField(std::string_view name);
+constexpr const CardField* FindCardField(std::string_view name) {
+    for (const CardField& f : kCardFields) {
+        if (f.name == name) return &f;
+    }
+    return nullptr;
+}
 
 // Number, FlagBits and Port fields as the number they hold.
 std::uint32_t FieldNumber(const SettingsEntry_v20& card, const CardField& field);

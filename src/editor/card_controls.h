@@ -75,7 +75,31 @@ inline constexpr FlagControl kFlagControls[] = {
     {kFlagGsmPriority, "UseGsmPriority"},
 };
 
-// The table entry's field; the tables name only fields that exist.
+namespace card_controls_detail {
+template <class Table>
+constexpr bool NameFields(const Table& table, FieldKind kind) {
+    for (const auto& entry : table) {
+        const CardField* field = FindCardField(entry.field);
+        if (field == nullptr || field->kind != kind) return false;
+    }
+    return true;
+}
+constexpr bool NameNumbers() {
+    for (const NumberControl& n : kNumberControls) {
+        const CardField* field = FindCardField(n.field);
+        if (field == nullptr || (field->kind != FieldKind::Number && field->kind != FieldKind::Port)) return false;
+    }
+    return true;
+}
+}  // namespace card_controls_detail
+
+// A misspelt field, or one of another kind, stops the build instead of a display.
+static_assert(card_controls_detail::NameFields(kTextControls, FieldKind::Text));
+static_assert(card_controls_detail::NameFields(kOctetControls, FieldKind::Octets));
+static_assert(card_controls_detail::NameFields(kGsmAddressControls, FieldKind::Text));
+static_assert(card_controls_detail::NameNumbers());
+
+// The table entry's field; the tables name only fields that exist (checked above).
 const CardField& ControlField(std::string_view field);
 
 // A field's value as its control shows it, and back.
