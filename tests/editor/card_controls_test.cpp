@@ -29,7 +29,9 @@ TEST_F(TForm1Test, EveryMappedControlExistsOnceInBothWindows) {
     for (const auto& [name, device] : MappedBoxes()) {
         EXPECT_EQ(form->centralWidget()->findChildren<QLineEdit*>(name).size(), 1) << name.toStdString();
         // The read-back window fills only what a device holds.
-        if (device) EXPECT_EQ(readBack.findChildren<QLineEdit*>(name).size(), 1) << name.toStdString();
+        if (device) {
+            EXPECT_EQ(readBack.findChildren<QLineEdit*>(name).size(), 1) << name.toStdString();
+        }
     }
     for (const FlagControl& f : kFlagControls) {
         EXPECT_EQ(form->centralWidget()->findChildren<QCheckBox*>(f.box).size(), 1) << f.box;
