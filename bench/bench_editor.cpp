@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QTableView>
+#include <QToolButton>
 #include <QSignalBlocker>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -70,10 +72,11 @@ BENCHMARK(BM_StartupToShown)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 
 void BM_ShowCard(benchmark::State& state) {
     Window w;
+    auto* grid = w.form->findChild<QTableView*>("SetsGrid");
     int slot = 0;
     for (auto _ : state) {
         slot = (slot + 4321) % kCardSlots;
-        w.form->ShowCard(w.form->database().cards[slot]);
+        grid->setCurrentIndex(grid->model()->index(slot, 1));  // the row's selection shows its card
     }
 }
 BENCHMARK(BM_ShowCard)->Unit(benchmark::kMicrosecond);
@@ -85,7 +88,8 @@ void BM_FindNextCardNoMatch(benchmark::State& state) {
         const QSignalBlocker quiet(edit);
         edit->setText(QStringLiteral("нет такого"));
     }
-    for (auto _ : state) w.form->FindNextCard();
+    auto* next = w.form->findChild<QToolButton*>("SpeedButton3");
+    for (auto _ : state) next->click();
 }
 BENCHMARK(BM_FindNextCardNoMatch)->Unit(benchmark::kMicrosecond);
 

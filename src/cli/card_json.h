@@ -8,14 +8,17 @@
 
 #include "db/card.h"
 
+struct CardField;
+
 enum class CardScope {
     WholeCard,     // every field of the record
     SettingsOnly,  // the settings block a device holds (bytes 0..357)
 };
 
-// (field name, JSON value) pairs in record order.
-std::vector<std::pair<std::string, std::string>> CardFields(const SettingsEntry_v20& card,
-                                                            CardScope scope);
+// One field's value as JSON.
+std::string FieldJson(const SettingsEntry_v20& card, const CardField& field);
+// The same value as the text printer shows it: strings without their quotes.
+std::string FieldShown(const SettingsEntry_v20& card, const CardField& field);
 
 // One JSON object; `extra` pairs (already JSON values) are appended.
 std::string CardToJson(const SettingsEntry_v20& card, CardScope scope,

@@ -2,6 +2,7 @@
 
 #include "db_commands.h"
 #include "device_commands.h"
+#include "verify_commands.h"
 
 const std::vector<CliOption> kCliOptions = {
     {"--db", "FILE", "файл базы данных (по умолчанию ProgInfo_20.9KT в текущей папке)"},
@@ -10,6 +11,8 @@ const std::vector<CliOption> kCliOptions = {
     {"--timeout", "SECONDS", "предел времени работы с прибором, с (60; 0 — без предела)"},
     {"--out", "FILE", "записать блок настроек (358 байт) в файл"},
     {"--json", nullptr, "вывод в JSON"},
+    {"--verify", nullptr, "после программирования считать прибор и сравнить с карточкой"},
+    {"--dry-run", nullptr, "только показать, что будет сделано; ничего не записывать"},
     {"--help", nullptr, "эта справка; с командой — справка по команде", "-h"},
     {"--version", nullptr, "версия программы", "-v"},
 };
@@ -32,9 +35,11 @@ const std::vector<CliCommand> kCliCommands = {
     {"csv", {"OUT"}, {}, "список карточек в работе в формате CSV", RunCsv},
     {"export", {"OUT"}, {}, "копия базы данных", RunExport},
     {"import", {"FILE"}, {}, "заменить базу данных файлом FILE (копия в DB_BACKUP.BAK)", RunImport},
-    {"merge", {"FILE"}, {}, "слить FILE с базой по кодам УО (копия в DB_BACKUP.BAK)", RunMerge},
-    {"program", {"CODE"}, RunOptionsAnd({}), "запрограммировать карточку в прибор, вывести новый ID", RunProgram},
+    {"merge", {"FILE"}, {"--dry-run"}, "слить FILE с базой по кодам УО (копия в DB_BACKUP.BAK)", RunMergeOrPreview},
+    {"program", {"CODE"}, RunOptionsAnd({"--verify"}), "запрограммировать карточку в прибор, вывести новый ID",
+     RunProgramAndVerify},
     {"read", {}, RunOptionsAnd({"--out", "--json"}), "прочитать блок настроек из прибора", RunRead},
+    {"verify", {"CODE"}, RunOptionsAnd({"--json"}), "сравнить прибор с карточкой этого кода", RunVerify},
     {"ports", {}, {}, "последовательные порты; отмечен кабель, с которым работала бы программа", RunPorts},
 };
 

@@ -128,7 +128,7 @@ int RunProgram(const CliArgs& args) {
     return 0;
 }
 
-int RunRead(const CliArgs& args) {
+ReadOutcome ReadDevice(const CliArgs& args) {
     const int timeout = TimeoutSeconds(args);
     PortApplication app;
     const std::unique_ptr<CableDriver> driver = RunDriver(args, "Считывание", true, 0);
@@ -144,7 +144,11 @@ int RunRead(const CliArgs& args) {
     if (outcome.RunFailed) throw CommandFailure{ReadFailedText(outcome.FailReason)};
     if (timedOut) throw CommandFailure{TimedOutText(kReadStoppedText, timeout)};
     if (!outcome.RunSucceeded) throw CommandFailure{kReadStoppedText};
+    return outcome;
+}
 
+int RunRead(const CliArgs& args) {
+    const ReadOutcome outcome = ReadDevice(args);
     if (const auto out = args.Value("--out")) {
         if (!WriteFileSafely(*out, {{outcome.ReadBack.data(), outcome.ReadBack.size()}})) {
             throw CommandFailure{kDiskWriteError};

@@ -1,12 +1,17 @@
 #pragma once
 
 #include "cli_args.h"
+#include "device/device_runs.h"
 
 // The run options of both: --port PATH, --trace FILE, --timeout SECONDS.
 
 // program CODE: writes the card with that code into the device;
 // on success stamps the card, saves the database and prints the new ID.
 int RunProgram(const CliArgs& args);
+
+// A reading run under the run options; a failed, stopped or timed-out run ends
+// the command.
+ReadOutcome ReadDevice(const CliArgs& args);
 
 // read [--out FILE] [--json]: reads the device's settings block.
 int RunRead(const CliArgs& args);

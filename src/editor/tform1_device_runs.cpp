@@ -159,7 +159,7 @@ void TForm1::ReadDone(const ReadOutcome& outcome) {
 void TForm1::ShowReadBackWindow(const std::uint8_t* block, int generation) {
     TForm2* form2 = findChild<TForm2*>();
     if (form2 == nullptr) form2 = new TForm2(this);
-    form2->ShowReadBack(block, generation);
+    form2->ShowReadBack(block, generation, &db_->cards);
     form2->exec();
 }
 

@@ -1,5 +1,6 @@
 #include "editor/tform2.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -11,13 +12,14 @@
 #include <array>
 #include <cstring>
 
-#include "db/card.h"
+#include "db/card_lookup.h"
+#include "device/read_back_check.h"
+#include "editor/card_controls.h"
 #include "editor/combo_texts.h"
 #include "editor/device_settings_form.h"
 #include "editor/gsm_address.h"
 #include "editor/program_icon.h"
 #include "editor/shown_text.h"
-#include "locale/cp1251_text.h"
 #include "ui_device_settings_form.h"
 
 namespace {
@@ -27,25 +29,9 @@ constexpr int kClientHeight = 460;
 // The settings area of the main window, below this window's group title.
 constexpr QRect kGroupArea(4, 4, 1016, 452);
 constexpr QRect kSettingsArea(4, 20, 1016, 419);
+constexpr const char* kMarkStyle = "background-color: #ffc0c0;";
 
-template <std::size_t N>
-QString Text(const char (&field)[N]) {
-    return FromCp1251(CardText(field));
-}
-
-void SetOctets(QWidget* root, const QString& prefix, const std::uint8_t (&bytes)[4]) {
-    for (int i = 0; i < 4; ++i)
-        ShowText(root->findChild<QLineEdit*>(prefix + QString::number(i + 1)), QString::number(bytes[i]));
-}
-
-void SetGsmAddress(QWidget* root, const QString& prefix, const QString& address) {
-    const std::array<QString, 4> parts = SplitGsmAddress(address);
-    for (int i = 0; i < 4; ++i) ShowText(root->findChild<QLineEdit*>(prefix + QString::number(i + 1)), parts[i]);
-}
-
-QString NumberOr(unsigned value, unsigned shownForZero) {
-    return QString::number(value == 0 ? shownForZero : value);
-}
+QString CheckText(bool on) { return on ? QStringLiteral("включено") : QStringLiteral("выключено"); }
 
 }  // namespace
 
@@ -71,6 +57,14 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
     ProgID1 = new QLineEdit(QStringLiteral("0"), extra);
     ProgID1->setObjectName(QStringLiteral("ProgID1"));
     ProgID1->setGeometry(208, 18, 40, 21);
+    // The card's last programming result beside what the device holds.
+    auto* cardIdLabel = new QLabel(QStringLiteral("в карточке"), extra);
+    cardIdLabel->setObjectName(QStringLiteral("lblCardProgID"));
+    cardIdLabel->setGeometry(252, 18, 68, 21);
+    CardProgID = new QLineEdit(extra);
+    CardProgID->setObjectName(QStringLiteral("CardProgID"));
+    CardProgID->setGeometry(322, 18, 40, 21);
+    for (QWidget* w : std::initializer_list<QWidget*>{cardIdLabel, CardProgID}) w->hide();
 
     settings_ = new DeviceSettingsForm(this);
     settings_->setGeometry(kSettingsArea);
@@ -102,6 +96,17 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
     Button1->setGeometry(kClientWidth - 14 - 100, kClientHeight - 14 - 28, 100, 28);
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
 
+    // The comparison's outcome, under the programming result and outside the disabled group so it reads clearly.
+    CompareResult = new QLabel(this);
+    CompareResult->setObjectName(QStringLiteral("CompareResult"));
+    CompareResult->setGeometry(652, 336, 358, 24);
+    QFont bold = CompareResult->font();
+    bold.setBold(true);
+    CompareResult->setFont(bold);
+    CompareResult->hide();
+
+    for (QWidget* w : settings_->findChildren<QWidget*>()) plainToolTips_.insert(w, w->toolTip());
+
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
@@ -113,65 +118,100 @@ void TForm2::RelayComboBox1Change(QObject* sender) {
         settings_->ui().Label40->setText(RelayProfileDescription(relay->currentIndex()));
 }
 
-void TForm2::ShowReadBack(const std::uint8_t* block, int generation) {
-    Ui::DeviceSettingsForm& d = settings_->ui();
-    QWidget* root = settings_;
+void TForm2::ShowReadBack(const std::uint8_t* block, int generation, const CardTable* cards) {
     // The block has the card layout up to its end; the rest of the record stays empty.
     SettingsEntry_v20 s = EmptyCard();
     std::memcpy(&s, block, kSettingsSize);
-    s.Mac[0] = 0;
+    const std::uint16_t imageCrc = static_cast<std::uint16_t>(block[356] | block[357] << 8);
+    ClearMarks();
+
+    const SettingsEntry_v20* card = cards ? FindCardInUse(*cards, s.KodUoo) : nullptr;
+    if (card) {
+        // The card's values as these controls would show them, then the device's over them.
+        const ReadBackCheck check = CheckReadBack(block, generation, *card);
+        FillControls(check.expected, check.cardGeneration);
+        const QHash<QWidget*, QString> cardValues = ShownValues();
+        FillControls(s, generation);
+        MarkDifferences(cardValues);
+        CompareResult->setText(check.Equal() ? QString::fromUtf8(kReadBackEqualText)
+                                             : QString::fromUtf8(kReadBackDifferText).arg(check.Count()));
+        ShowText(CardProgID, HexText(card->ProgID, 4));
+    } else {
+        FillControls(s, generation);
+        CompareResult->setText(QString::fromUtf8(kReadBackNoCardText).arg(std::uint32_t{s.KodUoo}));
+        CardProgID->clear();
+    }
+    CompareResult->setVisible(cards != nullptr);
+    CardProgID->setVisible(cards != nullptr);
+    GroupBox1->findChild<QLabel*>(QStringLiteral("lblCardProgID"))->setVisible(cards != nullptr);
+    // The image CRC: what the card's programming result ID is compared with.
+    ShowText(ProgID1, HexText(imageCrc, 4));
+}
+
+void TForm2::FillControls(const SettingsEntry_v20& s, int generation) {
+    Ui::DeviceSettingsForm& d = settings_->ui();
+    QWidget* root = settings_;
+    const auto inBlock = [](std::string_view field) { return ControlField(field).offset < kSettingsSize; };
 
     ShowText(d.CodeUoo, QString::number(std::uint32_t{s.KodUoo}));
-    SetOctets(root, QStringLiteral("GateIP1_"), s.GateIP1);
-    SetOctets(root, QStringLiteral("GateIP2_"), s.GateIP2);
-    SetOctets(root, QStringLiteral("Mask"), s.Mask);
-    SetOctets(root, QStringLiteral("IPLoc"), s.IPLoc);
-    SetOctets(root, QStringLiteral("IPRem1_"), s.IPRem1);
-    SetOctets(root, QStringLiteral("IPRem2_"), s.IPRem2);
+    for (const QuadControl& c : kOctetControls) {
+        const std::span<const std::uint8_t> bytes = FieldBytes(s, ControlField(c.field));
+        for (int i = 0; i < 4; ++i) ShowText(FindBox(root, c.prefix, i + 1), QString::number(bytes[i]));
+    }
+    // Every device's MAC address starts with a zero byte, whatever it sent.
     for (int i = 0; i < 6; ++i)
-        ShowText(root->findChild<QLineEdit*>(QStringLiteral("Mac%1").arg(i + 1)), HexText(s.Mac[i], 2));
-    ShowText(d.PortLoc, QString::number(GetPort(s.PortLoc)));
-    ShowText(d.PortRem1, QString::number(GetPort(s.PortRem1)));
-    ShowText(d.PortRem2, QString::number(GetPort(s.PortRem2)));
-    d.IndicZU->setChecked(s.Flags & 0x01);
-    d.BatteryControl->setChecked(s.Flags & 0x02);
-    d.UseEthPriority->setChecked(s.Flags & 0x08);
-    d.UseGsmPriority->setChecked(s.Flags & 0x10);
+        ShowText(FindBox(root, "Mac", i + 1), HexText(i == 0 ? 0 : s.Mac[i], 2));
+    for (const FlagControl& f : kFlagControls) root->findChild<QCheckBox*>(f.box)->setChecked(s.Flags & f.bit);
     const std::array<QComboBox*, 6> cords = {d.Cord1, d.Cord2, d.Cord3, d.Cord4, d.Cord5, d.Cord6};
     for (int i = 0; i < 6; ++i) cords[i]->setCurrentIndex(s.Cord[i]);
-    ShowText(d.Pin1Edit, Text(s.Pin1));
-    ShowText(d.Pin2Edit, Text(s.Pin2));
-    SetGsmAddress(root, QStringLiteral("Ip1GsmEdit_"), Text(s.Ip1Gsm));
-    SetGsmAddress(root, QStringLiteral("Ip2GsmEdit_"), Text(s.Ip2Gsm));
-    ShowText(d.Port1GsmEdit, Text(s.Port1Gsm));
-    ShowText(d.Port2GsmEdit, Text(s.Port2Gsm));
-    ShowText(d.APN1Edit, Text(s.APN1));
-    ShowText(d.APN2Edit, Text(s.APN2));
-    ShowText(d.LoginGsm1Edit, Text(s.LoginGsm1));
-    ShowText(d.LoginGsm2Edit, Text(s.LoginGsm2));
-    ShowText(d.PassGsm1Edit, Text(s.PassGsm1));
-    ShowText(d.PassGsm2Edit, Text(s.PassGsm2));
-    ShowText(d.RCControl, NumberOr(s.RCControl, 120));
+    for (const TextControl& t : kTextControls) {
+        if (QLineEdit* box = FindBox(root, t.box); box && inBlock(t.field)) ShowText(box, FieldShownText(s, t.field));
+    }
+    for (const QuadControl& c : kGsmAddressControls) {
+        const std::array<QString, 4> parts = SplitGsmAddress(FieldShownText(s, c.field));
+        for (int i = 0; i < 4; ++i) ShowText(FindBox(root, c.prefix, i + 1), parts[i]);
+    }
+    for (const NumberControl& n : kNumberControls) ShowText(FindBox(root, n.box), NumberShown(s, n));
     d.RelayComboBox1->setCurrentIndex(s.Relay[0]);
     d.RelayComboBox2->setCurrentIndex(s.Relay[1]);
     if (!d.PageControl2->isHidden())
         RelayComboBox1Change(d.PageControl2->currentIndex() == 0 ? d.RelayComboBox1 : d.RelayComboBox2);
-    d.UseSim1->setChecked(s.Pin1[0] != '\0');
-    d.UseSim2->setChecked(s.Pin2[0] != '\0');
-    ShowText(d.balCritical, NumberOr(s.BalCritical, 10));
-    ShowText(d.balCodeSim1, Text(s.BalCodeSim1));
-    ShowText(d.balCodeSim2, Text(s.BalCodeSim2));
-    ShowText(d.balPhoneSim1, Text(s.BalPhoneSim1));
-    ShowText(d.balPhoneSim2, Text(s.BalPhoneSim2));
-    d.balEnable->setChecked(s.BalCodeSim1[0] != '\0' || s.BalCodeSim2[0] != '\0');
-    ShowText(d.timeEthEdit, NumberOr(s.TimeEth, 60));
-    ShowText(d.timeGsmEdit, NumberOr(s.TimeGsm, 60));
-    ShowText(d.timePassEdit, QString::number(s.TimePass));
+    // The image carries no SIM use and no balance switch: they follow from what it left.
+    d.UseSim1->setChecked(!d.Pin1Edit->text().isEmpty());
+    d.UseSim2->setChecked(!d.Pin2Edit->text().isEmpty());
+    d.balEnable->setChecked(!d.balCodeSim1->text().isEmpty() || !d.balCodeSim2->text().isEmpty());
     d.zumProfCombo->setCurrentIndex(s.ZumProf);
     if (generation == 1 || generation == 2) d.VersionCombo->setCurrentIndex(generation - 1);
     const bool lateFirmware = d.VersionCombo->currentIndex() >= 1;
     for (QWidget* w : std::initializer_list<QWidget*>{d.Label56, d.Label57, d.Label58, d.timePassEdit, d.zumProfCombo})
         w->setVisible(lateFirmware);
-    // The image CRC: what the card's programming result ID is compared with.
-    ShowText(ProgID1, HexText(static_cast<unsigned>(block[356] | block[357] << 8), 4));
+}
+
+QHash<QWidget*, QString> TForm2::ShownValues() const {
+    QHash<QWidget*, QString> values;
+    for (QLineEdit* box : settings_->findChildren<QLineEdit*>()) values.insert(box, box->text());
+    for (QComboBox* combo : settings_->findChildren<QComboBox*>()) values.insert(combo, combo->currentText());
+    for (QCheckBox* check : settings_->findChildren<QCheckBox*>()) values.insert(check, CheckText(check->isChecked()));
+    return values;
+}
+
+void TForm2::MarkDifferences(const QHash<QWidget*, QString>& cardValues) {
+    const QHash<QWidget*, QString> deviceValues = ShownValues();
+    for (auto it = cardValues.begin(); it != cardValues.end(); ++it) {
+        QWidget* control = it.key();
+        if (deviceValues.value(control) == it.value()) continue;
+        control->setProperty(kDiffersProperty, true);
+        control->setStyleSheet(QString::fromLatin1(kMarkStyle));
+        control->setToolTip(QStringLiteral("В карточке: ") +
+                            (it.value().isEmpty() ? QStringLiteral("(пусто)") : it.value()));
+    }
+}
+
+void TForm2::ClearMarks() {
+    for (QWidget* w : settings_->findChildren<QWidget*>()) {
+        if (!w->property(kDiffersProperty).toBool()) continue;
+        w->setProperty(kDiffersProperty, false);
+        w->setStyleSheet(QString());
+        w->setToolTip(plainToolTips_.value(w));
+    }
 }

@@ -87,9 +87,9 @@ TEST(WindowProgram, AnswersHelpVersionAndUsageErrors) {
     }
     const ProcessResult help = RunProcess(UOO9KT_WINDOW_PATH, {"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Использование: uoo9kt [--port PATH] [--data-folder DIR | --user-folder]\n", 0), 0u)
+    EXPECT_EQ(help.out.rfind("Использование: uoo9kt [--port PATH] [--trace FILE] [--data-folder DIR | --user-folder]\n", 0),
+              0u)
         << help.out;
-    EXPECT_EQ(help.out.rfind("Использование: uoo9kt [--port PATH] [--trace FILE]\n", 0), 0u) << help.out;
 }
 
 }  // namespace

@@ -1,0 +1,108 @@
+#include "verify_commands.h"
+
+#include <iostream>
+#include <optional>
+
+#include "card_json.h"
+#include "cli_database.h"
+#include "db/database_ops.h"
+#include "db/merge_plan.h"
+#include "db_commands.h"
+#include "device/device_runs.h"
+#include "device/device_texts.h"
+#include "device/read_back_check.h"
+#include "device_commands.h"
+#include "locale/date_text.h"
+
+namespace {
+
+constexpr const char* kEqualText = "Совпадает";
+
+std::string DifferenceJson(const std::string& name, const std::string& device, const std::string& card) {
+    return "{\"Field\": " + JsonString(name) + ", \"Device\": " + device + ", \"Card\": " + card + "}";
+}
+
+void PrintCheck(const ReadBackCheck& check, std::uint32_t code, bool json) {
+    if (json) {
+        std::string differences;
+        const char* separator = "";
+        for (const CardField* field : check.fields) {
+            differences += separator + DifferenceJson(std::string(field->name), FieldJson(check.device, *field),
+                                                      FieldJson(check.expected, *field));
+            separator = ", ";
+        }
+        if (check.GenerationDiffers()) {
+            differences += separator + DifferenceJson("Version", std::to_string(check.deviceGeneration),
+                                                      std::to_string(check.cardGeneration));
+        }
+        std::cout << "{\"KodUoo\": " << code << ", \"Equal\": " << (check.Equal() ? "true" : "false")
+                  << ", \"Differences\": [" << differences << "]}\n";
+        return;
+    }
+    if (check.Equal()) {
+        std::cout << kEqualText << '\n';
+        return;
+    }
+    for (const CardField* field : check.fields) {
+        std::cout << field->name << ": " << FieldShown(check.device, *field) << " / "
+                  << FieldShown(check.expected, *field) << '\n';
+    }
+    if (check.GenerationDiffers())
+        std::cout << "Version: " << check.deviceGeneration << " / " << check.cardGeneration << '\n';
+}
+
+// Reads the device and compares it with the card of `code` as the database holds it now.
+int VerifyCard(const CliArgs& args, std::uint32_t code) {
+    const std::unique_ptr<CardDatabase> db = OpenCliDatabase(args);
+    const SettingsEntry_v20 card = CardWithCode(*db, code);
+    const ReadOutcome outcome = ReadDevice(args);
+    const ReadBackCheck check = CheckReadBack(outcome.ReadBack.data(), outcome.ReadGeneration, card);
+    PrintCheck(check, code, args.Flag("--json"));
+    return check.Equal() ? 0 : 1;
+}
+
+const char* ActionText(MergeAction action) {
+    switch (action) {
+        case MergeAction::Kept: return "оставлена";
+        case MergeAction::Taken: return "из файла";
+        case MergeAction::Added: return "добавлена";
+    }
+    return "";
+}
+
+QString DateOrEmpty(const std::optional<double>& date) { return date ? DayCountText(*date) : QString(); }
+
+int PreviewMerge(const CliArgs& args) {
+    const std::unique_ptr<CardDatabase> db = OpenCliDatabase(args);
+    auto incoming = std::make_unique<CardTable>();
+    SettingsEntry_v20 incomingTemplate{};
+    try {
+        if (!LoadCardFile(ExistingInputFile(args.positional[0]), incoming->data(), kCardSlots, incomingTemplate))
+            throw CommandFailure{kLoadErrorText};
+    } catch (const CardFileError& e) {
+        throw CommandFailure{e.what()};
+    }
+    const std::vector<MergePlanLine> plan = PlanMerge(db->cards, *incoming);
+    std::string out;
+    for (const MergePlanLine& line : plan) {
+        out += (QString::number(line.code) + '\t' + QString::fromUtf8(ActionText(line.action)) + '\t' +
+                DateOrEmpty(line.currentEditDate) + '\t' + DateOrEmpty(line.incomingEditDate) + '\n')
+                   .toStdString();
+    }
+    std::cout << out;
+    const int total = static_cast<int>(plan.size());
+    if (total > kCardSlots) throw CommandFailure{MergeTooLargeText(total)};
+    return 0;
+}
+
+}  // namespace
+
+int RunVerify(const CliArgs& args) { return VerifyCard(args, ParseCode(args.positional[0])); }
+
+int RunProgramAndVerify(const CliArgs& args) {
+    const int status = RunProgram(args);
+    if (status != 0 || !args.Flag("--verify")) return status;
+    return VerifyCard(args, ParseCode(args.positional[0]));
+}
+
+int RunMergeOrPreview(const CliArgs& args) { return args.Flag("--dry-run") ? PreviewMerge(args) : RunMerge(args); }

@@ -1,0 +1,8 @@
+#include "card_lookup.h"
+
+const SettingsEntry_v20* FindCardInUse(const CardTable& cards, std::uint32_t code) {
+    for (const SettingsEntry_v20& card : cards) {
+        if (IsSlotInUse(card) && card.KodUoo == code) return &card;
+    }
+    return nullptr;
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <cstdint>
+
+#include "card.h"
+
+// The card in use with this code, the first in slot order when codes repeat;
+// nullptr when there is none.
+const SettingsEntry_v20* FindCardInUse(const CardTable& cards, std::uint32_t code);

@@ -1,0 +1,28 @@
+// What a merge would do, worked out without touching either table: the
+// preview the operator reads before the merge writes anything.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "card.h"
+
+enum class MergeAction {
+    Kept,   // the current card stays (only here, or not older than the other file's)
+    Taken,  // the other file's card replaces the current one: its EditDate is later
+    Added,  // only the other file has this code
+};
+
+struct MergePlanLine {
+    std::uint32_t code = 0;
+    MergeAction action = MergeAction::Kept;
+    std::optional<double> currentEditDate;   // absent when the current table lacks the code
+    std::optional<double> incomingEditDate;  // absent when the other file lacks it
+};
+
+// One line per code of the merged table, in its slot order (ascending unsigned
+// code), under the merge's rules: cards in use only, the higher slot standing
+// for a code repeated within one table, a later EditDate winning, a tie keeping
+// the current card. More lines than kCardSlots mean the merge would be refused.
+std::vector<MergePlanLine> PlanMerge(const CardTable& cards, const CardTable& incoming);

@@ -1,0 +1,37 @@
+#include "device/read_back_check.h"
+
+#include <cstring>
+#include <random>
+
+#include "device/device_image.h"
+
+namespace {
+
+SettingsEntry_v20 ImageReadBack(const SettingsEntry_v20& card, int generation) {
+    std::uint8_t image[kImageLengthGen2]{};
+    std::uint16_t crc = 0;
+    std::mt19937 random;  // the random bytes never take part in the comparison
+    const int length = BuildDeviceImage(&card, image, &crc, generation, random);
+    SettingsEntry_v20 block = EmptyCard();
+    std::int32_t decoded = 0;
+    ParseDeviceImage(image, length, reinterpret_cast<std::uint8_t*>(&block), &decoded);
+    return block;
+}
+
+}  // namespace
+
+ReadBackCheck CheckReadBack(const std::uint8_t* block, int generation, const SettingsEntry_v20& card) {
+    ReadBackCheck check;
+    check.device = EmptyCard();
+    std::memcpy(&check.device, block, kSettingsSize);
+    check.deviceGeneration = generation;
+    check.cardGeneration = card.Version;
+    // Compared in the device's own layout; a card for the other generation
+    // differs in that one more point.
+    check.expected = ImageReadBack(card, generation == 1 ? 1 : 2);
+    // Every device's MAC address starts with a zero byte, whatever it sends.
+    check.device.Mac[0] = 0;
+    check.expected.Mac[0] = 0;
+    check.fields = CompareSettings(check.device, check.expected);
+    return check;
+}

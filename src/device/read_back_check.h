@@ -1,0 +1,27 @@
+// A settings block read from a device, compared with the card it should hold:
+// against the image that card would produce, so what building the image
+// clears (PINs of SIMs not in use, balance texts with the check off) and what
+// it draws afresh (random bytes, CRC) never counts as a difference.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "db/card_fields.h"
+
+struct ReadBackCheck {
+    SettingsEntry_v20 device{};    // the block as read
+    SettingsEntry_v20 expected{};  // the card's image in the layout the device uses, decoded back
+    int deviceGeneration = 0;
+    int cardGeneration = 0;        // the card's Version
+    std::vector<const CardField*> fields;  // the differing settings, in record order
+
+    bool GenerationDiffers() const { return deviceGeneration != cardGeneration; }
+    // Differing fields, the firmware generation counted as one.
+    int Count() const { return static_cast<int>(fields.size()) + (GenerationDiffers() ? 1 : 0); }
+    bool Equal() const { return Count() == 0; }
+};
+
+// `block`: 358 bytes in card layout, as a reading run leaves them;
+// `generation`: the layout it came in (1 or 2).
+ReadBackCheck CheckReadBack(const std::uint8_t* block, int generation, const SettingsEntry_v20& card);

@@ -1,0 +1,47 @@
+// Pictures of both windows for the reviewer's eye: written only when
+// UOO9KT_SCREENSHOTS names a folder, skipped otherwise.
+#include <QImage>
+#include <QTabWidget>
+#include <cstring>
+
+#include "editor/tform2.h"
+#include "tform1_fixture.h"
+
+namespace {
+
+QString ShotFolder() { return qEnvironmentVariable("UOO9KT_SCREENSHOTS"); }
+
+class ScreenshotTest : public TForm1Test {
+protected:
+    void SetUp() override {
+        if (ShotFolder().isEmpty()) GTEST_SKIP() << "UOO9KT_SCREENSHOTS not set";
+        TForm1Test::SetUp();
+    }
+    static void Save(QWidget& window, const QString& name) {
+        ASSERT_TRUE(window.grab().save(ShotFolder() + '/' + name + ".png"));
+    }
+};
+
+TEST_F(ScreenshotTest, MainWindowWithACardAndTheReadBackWindow) {
+    auto db = std::make_unique<CardTables>();
+    db->cards[0] = RealisticCard(777, 0x10);
+    db->cards[1] = RealisticCard(778, 0x11);
+    WriteDatabase(*db);
+    StartWindow();
+    form->show();
+    SelectRow(1);
+    Save(*form, "tform1");
+    W<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    Save(*form, "tform1_balance");
+
+    TForm2 readBack;
+    std::uint8_t block[kSettingsSize];
+    std::memcpy(block, &db->cards[0], kSettingsSize);
+    block[356] = 0x83;
+    block[357] = 0xB7;
+    readBack.ShowReadBack(block, 2);
+    readBack.show();
+    Save(readBack, "tform2");
+}
+
+}  // namespace
