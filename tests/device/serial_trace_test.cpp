@@ -98,6 +98,8 @@ TEST(PortProblem, EachCauseHasItsLine) {
               std::string::npos);
     EXPECT_NE(PortProblemText("/dev/ttyUSB0", {PortProblem::Busy, 0}).find("занят"), std::string::npos);
     EXPECT_EQ(PortProblemText("/dev/null", {PortProblem::NotSerial, 0}), "/dev/null — не последовательный порт.");
+    EXPECT_EQ(SeveralCablesText({{"FT12AB", "/dev/ttyUSB0"}, {"", "/dev/ttyUSB1"}}),
+              "Серийные номера кабелей: FT12AB (/dev/ttyUSB0) (нет) (/dev/ttyUSB1)");
 }
 
 // Another program holds the port: it took the lock serial programs take.
