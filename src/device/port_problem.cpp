@@ -46,3 +46,11 @@ std::string PortProblemText(const std::string& path, const PortDiagnosis& diagno
     }
     return "Порт " + path + ": " + std::strerror(diagnosis.error);
 }
+
+std::string SeveralCablesText(const std::vector<std::pair<std::string, std::string>>& serialsAndPorts) {
+    std::string text = "Серийные номера кабелей:";
+    for (const auto& [serial, port] : serialsAndPorts) {
+        text += " " + (serial.empty() ? std::string("(нет)") : serial) + " (" + port + ")";
+    }
+    return text;
+}

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 enum class PortProblem { None, Missing, PermissionDenied, Busy, NotSerial, Other };
 
@@ -15,3 +17,6 @@ PortDiagnosis DiagnosePort(const std::string& path);
 
 // One line naming the port and the cause; empty for None.
 std::string PortProblemText(const std::string& path, const PortDiagnosis& diagnosis);
+
+// The line that lists several attached cables: serial number and port each.
+std::string SeveralCablesText(const std::vector<std::pair<std::string, std::string>>& serialsAndPorts);

@@ -60,11 +60,11 @@ int SerialCableDriver::CreateDeviceList(std::uint32_t& count) {
     count = static_cast<std::uint32_t>(cables.size());
     if (cables.size() == 1) location_ = cables.front().systemLocation().toStdString();
     if (cables.size() > 1) {
-        problem_ = "Серийные номера кабелей:";
+        std::vector<std::pair<std::string, std::string>> listed;
         for (const QSerialPortInfo& cable : cables) {
-            problem_ += " " + cable.serialNumber().toStdString() + " (" +
-                        cable.systemLocation().toStdString() + ")";
+            listed.emplace_back(cable.serialNumber().toStdString(), cable.systemLocation().toStdString());
         }
+        problem_ = SeveralCablesText(listed);
     }
     return 0;
 }

@@ -1,5 +1,7 @@
 // The support trace and the port problems the operator is told about.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -96,6 +98,23 @@ TEST(PortProblem, EachCauseHasItsLine) {
               std::string::npos);
     EXPECT_NE(PortProblemText("/dev/ttyUSB0", {PortProblem::Busy, 0}).find("занят"), std::string::npos);
     EXPECT_EQ(PortProblemText("/dev/null", {PortProblem::NotSerial, 0}), "/dev/null — не последовательный порт.");
+    EXPECT_EQ(SeveralCablesText({{"FT12AB", "/dev/ttyUSB0"}, {"", "/dev/ttyUSB1"}}),
+              "Серийные номера кабелей: FT12AB (/dev/ttyUSB0) (нет) (/dev/ttyUSB1)");
+}
+
+// Another program holds the port: it took the lock serial programs take.
+TEST(PortProblem, ALockedTerminalIsBusy) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string slave = ptsname(master);
+    EXPECT_EQ(DiagnosePort(slave).problem, PortProblem::None);
+    const int holder = open(slave.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(DiagnosePort(slave).problem, PortProblem::Busy);
+    close(holder);
+    close(master);
 }
 
 // A port the user may not open: as an ordinary user for a file of root's, or

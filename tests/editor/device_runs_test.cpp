@@ -154,6 +154,7 @@ struct FailureCase {
     std::function<void(FakeCableDriver&)> script;
     const char* progReason;
     const char* readReason;
+    bool hangsUp = false;  // the simulated cable is pulled out
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -166,6 +167,7 @@ TEST_P(RunFailureTest, EachReasonReachesItsMessageAndNothingChanges) {
     std::string portLine;
     if (!c.simOptions.empty()) {
         UseSim(c.simOptions);
+        if (c.hangsUp) portLine = "\nПорт " + sim->Path() + " закрыт: кабель отключён.";
     } else if (c.script) {
         form->setDriverFactory([script = c.script] {
             auto driver = std::make_unique<FakeCableDriver>();
@@ -220,6 +222,10 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"SilentMidTransfer", {"--no-pacing", "--fault", "silent:3"}, {}, kReasonProgDeviceError,
                     nullptr},
         FailureCase{"SilentMidRead", {"--no-pacing", "--fault", "silent:3"}, {}, nullptr, kReasonReadDeviceError},
+        FailureCase{"CablePulledOutMidTransfer", {"--no-pacing", "--fault", "hang-up:3"}, {}, kReasonCableError,
+                    nullptr, true},
+        FailureCase{"CablePulledOutMidRead", {"--no-pacing", "--fault", "hang-up:3"}, {}, nullptr, kReasonCableError,
+                    true},
         FailureCase{"BadFrameChecksum", {"--no-pacing", "--fault", "bad-checksum:2"}, {}, nullptr,
                     kReasonReadDeviceError},
         FailureCase{"Oversize", {"--no-pacing", "--fault", "oversize"}, {}, nullptr, kReasonReadDeviceError},
