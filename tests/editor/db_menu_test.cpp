@@ -2,6 +2,8 @@
 // with their dialogs, questions, backup and list refresh.
 #include <QAction>
 #include <QMenu>
+#include <QPushButton>
+#include <QTimer>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -54,6 +56,24 @@ TEST_F(DbMenuTest, TheMenuHoldsItsItemsInOrder) {
     QStringList captions;
     for (QAction* action : popup->actions()) captions << (action->isSeparator() ? "-" : action->text());
     EXPECT_EQ(captions, QStringList({"Экспорт...", "Экспорт в CSV...", "-", "Импорт...", "Слияние..."}));
+}
+
+// The button opens the menu at its own corner moved by (5, 5); near the
+// screen's right edge the menu moves left to stay on the screen.
+TEST_F(DbMenuTest, TheButtonOpensTheMenuAtItsCorner) {
+    form->show();
+    auto* popup = form->findChild<QMenu*>("dbActionsPopup");
+    auto* button = W<QPushButton>("dbActionsBtn");
+    QPoint shownAt(-1, -1);
+    QTimer::singleShot(50, popup, [&] {
+        if (popup->isVisible()) shownAt = popup->pos();
+        popup->close();
+    });
+    button->click();
+    const QPoint corner = button->mapToGlobal(QPoint(5, 5));
+    EXPECT_EQ(shownAt.y(), corner.y());
+    EXPECT_GE(shownAt.x(), 0);
+    EXPECT_LE(shownAt.x(), corner.x());
 }
 
 TEST_F(DbMenuTest, ExportThenImportRestoresTheDatabase) {
