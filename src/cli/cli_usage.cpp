@@ -25,11 +25,13 @@ std::string CommandWithArguments(const CliCommand& command) {
 
 std::string CliUsage() {
     std::vector<std::pair<std::string, std::string>> commands;
+    commands.reserve(kCliCommands.size());
     for (const CliCommand& command : kCliCommands) {
         commands.emplace_back(CommandWithArguments(command) + (command.options.empty() ? "" : " [ПАРАМЕТРЫ]"),
                               command.help);
     }
     std::vector<std::pair<std::string, std::string>> options;
+    options.reserve(kCliOptions.size());
     for (const CliOption& option : kCliOptions) options.emplace_back(OptionColumn(option), option.help);
     return "Использование: uoo9kt-cli [--db FILE] КОМАНДА [АРГУМЕНТЫ] [ПАРАМЕТРЫ]\n"
            "Базы карточек УОО 9KT и программирование прибора из сценариев.\n"
@@ -48,6 +50,7 @@ std::string CliCommandUsageLine(const CliCommand& command) {
 
 std::string CliCommandHelp(const CliCommand& command) {
     std::vector<std::pair<std::string, std::string>> options;
+    options.reserve(kCliOptions.size());
     for (const char* name : command.options) {
         const CliOption& option = *FindCliOption(name);
         options.emplace_back(OptionColumn(option), option.help);

@@ -27,7 +27,7 @@ void UnfoldLoopBits(const std::uint8_t* masks, std::uint8_t (&cord)[6]) {
 // Copies by offset: a reference to a packed member could be misaligned.
 #define COPY_FIELD(card, field, src) \
     std::memcpy(reinterpret_cast<std::uint8_t*>(&(card)) + offsetof(SettingsEntry_v20, field), (src), \
-                sizeof(card.field))
+                sizeof((card).field))
 
 // Bytes 0..352 of a legacy card and the legacy template share one layout.
 void ConvertLegacySettings(const std::uint8_t* legacy, SettingsEntry_v20& card) {

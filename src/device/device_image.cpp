@@ -21,7 +21,7 @@ constexpr std::size_t kGen1Crc = 351;
 constexpr std::size_t kGen2Random = 354;
 constexpr std::size_t kGen2Crc = 356;
 
-constexpr std::size_t kBalTextsSize = 4 * 12;
+constexpr std::size_t kBalTextsSize = std::size_t{4} * 12;
 constexpr std::size_t kPin1 = offsetof(SettingsEntry_v20, Pin1);
 constexpr std::size_t kPin2 = offsetof(SettingsEntry_v20, Pin2);
 

@@ -4,7 +4,7 @@ std::array<QString, 4> SplitGsmAddress(const QString& text) {
     std::array<QString, 4> boxes;
     QString rest = text;
     for (int box = 3; box >= 0; --box) {
-        int dot = rest.lastIndexOf(QLatin1Char('.'));
+        const qsizetype dot = rest.lastIndexOf(QLatin1Char('.'));
         boxes[box] = dot < 0 ? rest : rest.mid(dot + 1);
         if (dot >= 0) rest.truncate(dot);
     }

@@ -79,7 +79,7 @@ TForm1::TForm1(Prompts& prompts, Clock now, QWidget* parent)
     ui_->Panel1->raise();
 
     QString caption = windowTitle();
-    const int at = caption.indexOf(QLatin1String("VERSION"));
+    const qsizetype at = caption.indexOf(QLatin1String("VERSION"));
     if (at >= 0) caption.replace(at, 7, QString::fromUtf8(kProgramVersion));
     setWindowTitle(caption);
     setWindowIcon(ProgramIcon());

@@ -160,7 +160,9 @@ TEST_F(DatabaseOpsTest, MergeFillsExactlyEveryCardSlot) {
         const MergeResult r = MergeDatabase("other.9KT", *db_, kBackupFileName, report_);
         EXPECT_EQ(r.outcome, k.outcome) << k.current;
         EXPECT_EQ(r.cardCount, k.current + 1);
-        if (k.outcome == MergeOutcome::Merged) EXPECT_EQ(+db_->cards[kCardSlots - 1].KodUoo, 500000u);
+        if (k.outcome == MergeOutcome::Merged) {
+            EXPECT_EQ(+db_->cards[kCardSlots - 1].KodUoo, 500000u);
+        }
     }
 }
 
