@@ -54,8 +54,7 @@ void BM_StartupToShown(benchmark::State& state) {
         char* argv[] = {g_childPath.data(), nullptr};
         const auto start = std::chrono::steady_clock::now();
         pid_t pid = 0;
-        if (posix_spawn(&pid, g_childPath.c_str(), &actions, nullptr, argv, environ) != 0)
-            state.SkipWithError("spawn");
+        if (posix_spawn(&pid, g_childPath.c_str(), &actions, nullptr, argv, environ) != 0) state.SkipWithError("spawn");
         close(out[1]);
         char line[16] = {};
         const ssize_t got = read(out[0], line, sizeof line - 1);

@@ -23,7 +23,8 @@ inline std::unique_ptr<CardTables> FullDatabase() {
         SettingsEntry_v20& c = db.cards[slot];
         c.KodUoo = static_cast<std::uint32_t>(slot < 800 ? slot : 288000 + slot);
         SetCardText(c.NCard, Numbered("N", slot));
-        SetCardText(c.Object, Numbered("\xCC\xE0\xE3\xE0\xE7\xE8\xED \xB9", slot, " \xF3\xEB. \xCB\xE5\xED\xE8\xED\xE0"));
+        SetCardText(c.Object,
+                    Numbered("\xCC\xE0\xE3\xE0\xE7\xE8\xED \xB9", slot, " \xF3\xEB. \xCB\xE5\xED\xE8\xED\xE0"));
         SetCardText(c.SIM1_ID, Numbered("8970101", 100000 + slot));
         SetCardText(c.Number1, Numbered("8916", 1000000 + slot));
         c.Mac[4] = static_cast<std::uint8_t>(slot >> 8);

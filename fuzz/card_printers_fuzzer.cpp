@@ -18,7 +18,9 @@
 
 namespace {
 
-std::size_t Lines(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+std::size_t Lines(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 bool HasControl(const std::string& text) {
     for (std::size_t i = 0; i < text.size(); ++i) {

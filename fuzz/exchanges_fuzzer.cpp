@@ -18,14 +18,20 @@ public:
 
     FTDI_Controller* link = nullptr;
 
-    int CreateDeviceList(std::uint32_t& count) override { count = 1; return 0; }
+    int CreateDeviceList(std::uint32_t& count) override {
+        count = 1;
+        return 0;
+    }
     int GetDeviceList(CableInfo* list, int, std::uint32_t& count) override {
         std::memset(list, 0, sizeof *list);
         std::strcpy(list->SerialNumber, "FUZZ");
         count = 1;
         return 0;
     }
-    int OpenBySerial(const char*, std::uint32_t& handle) override { handle = 1; return 0; }
+    int OpenBySerial(const char*, std::uint32_t& handle) override {
+        handle = 1;
+        return 0;
+    }
     int SetBaudRate(std::uint32_t, std::uint32_t) override { return 0; }
     int SetDataCharacteristics(std::uint32_t, std::uint8_t, std::uint8_t, std::uint8_t) override { return 0; }
     int SetFlowControl(std::uint32_t, std::uint16_t, std::uint8_t, std::uint8_t) override { return 0; }

@@ -25,8 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool ok = false;
     try {
         ok = LoadCardFile(path, table, capacity, templ);
-    } catch (const CardFileError&) {
-    }
+    } catch (const CardFileError&) {}
     ::close(fd);
 
     const std::size_t n = size - 1;

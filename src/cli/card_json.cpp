@@ -17,8 +17,7 @@ std::string Dotted(std::span<const std::uint8_t> ip) {
 
 std::string MacText(std::span<const std::uint8_t> mac) {
     char buf[18];
-    std::snprintf(buf, sizeof buf, "%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2], mac[3],
-                  mac[4], mac[5]);
+    std::snprintf(buf, sizeof buf, "%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
     return JsonString(buf);
 }
 

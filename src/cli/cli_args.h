@@ -8,7 +8,7 @@
 #include <vector>
 
 struct CliArgs {
-    std::string command;                        // empty only with --help or --version
+    std::string command;  // empty only with --help or --version
     std::vector<std::string> positional;
     std::map<std::string, std::string> values;  // --db FILE, --port PATH, --out FILE
     std::set<std::string> flags;                // --json, --help, --version

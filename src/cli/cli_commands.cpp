@@ -36,16 +36,17 @@ const std::vector<CliCommand> kCliCommands = {
     {"export", {"OUT"}, {}, "копия базы данных", RunExport},
     {"import", {"FILE"}, {}, "заменить базу данных файлом FILE (копия в DB_BACKUP.BAK)", RunImport},
     {"merge", {"FILE"}, {"--dry-run"}, "слить FILE с базой по кодам УО (копия в DB_BACKUP.BAK)", RunMergeOrPreview},
-    {"program", {"CODE"}, RunOptionsAnd({"--verify"}), "запрограммировать карточку в прибор, вывести новый ID",
+    {"program",
+     {"CODE"},
+     RunOptionsAnd({"--verify"}),
+     "запрограммировать карточку в прибор, вывести новый ID",
      RunProgramAndVerify},
     {"read", {}, RunOptionsAnd({"--out", "--json"}), "прочитать блок настроек из прибора", RunRead},
     {"verify", {"CODE"}, RunOptionsAnd({"--json"}), "сравнить прибор с карточкой этого кода", RunVerify},
     {"ports", {}, {}, "последовательные порты; отмечен кабель, с которым работала бы программа", RunPorts},
 };
 
-bool IsGlobalCliOption(const std::string& name) {
-    return name == "--db" || name == "--help" || name == "--version";
-}
+bool IsGlobalCliOption(const std::string& name) { return name == "--db" || name == "--help" || name == "--version"; }
 
 const CliOption* FindCliOption(const std::string& name) {
     for (const CliOption& option : kCliOptions) {

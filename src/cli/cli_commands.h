@@ -8,9 +8,9 @@
 struct CliArgs;
 
 struct CliOption {
-    const char* name;       // "--port"
-    const char* valueName;  // "PATH"; nullptr for a flag
-    const char* help;       // one line, Russian
+    const char* name;                 // "--port"
+    const char* valueName;            // "PATH"; nullptr for a flag
+    const char* help;                 // one line, Russian
     const char* shortName = nullptr;  // "-h"
 };
 

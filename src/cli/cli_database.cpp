@@ -21,19 +21,20 @@ std::unique_ptr<CardDatabase> OpenCliDatabase(const CliArgs& args, DatabaseUse u
         throw CommandFailure{e.what()};
     }
     switch (result) {
-    case CardDatabase::LoadResult::Loaded: break;
-    case CardDatabase::LoadResult::Missing:
-        if (use == DatabaseUse::Read) std::cerr << "БД не найдена: " << db->path().string() << '\n';
-        break;
-    case CardDatabase::LoadResult::Damaged:
-        if (use != DatabaseUse::Replace) throw CommandFailure{std::string(kLoadErrorText) + ": " + db->path().string()};
-        if (const auto error = db->KeepDamagedCopy()) {
-            throw CommandFailure{std::string(kLoadErrorText) + ": " + db->path().string() +
-                                 "; сохранить его копию не удалось (" + *error + ")"};
-        }
-        std::cerr << kLoadErrorText << ": " << db->path().string() << "; он сохранён как "
-                  << db->DamagedCopyPath().string() << '\n';
-        break;
+        case CardDatabase::LoadResult::Loaded: break;
+        case CardDatabase::LoadResult::Missing:
+            if (use == DatabaseUse::Read) std::cerr << "БД не найдена: " << db->path().string() << '\n';
+            break;
+        case CardDatabase::LoadResult::Damaged:
+            if (use != DatabaseUse::Replace)
+                throw CommandFailure{std::string(kLoadErrorText) + ": " + db->path().string()};
+            if (const auto error = db->KeepDamagedCopy()) {
+                throw CommandFailure{std::string(kLoadErrorText) + ": " + db->path().string() +
+                                     "; сохранить его копию не удалось (" + *error + ")"};
+            }
+            std::cerr << kLoadErrorText << ": " << db->path().string() << "; он сохранён как "
+                      << db->DamagedCopyPath().string() << '\n';
+            break;
     }
     return db;
 }

@@ -18,9 +18,9 @@ struct CommandFailure {
 struct CliArgs;
 
 enum class DatabaseUse {
-    Read,          // always works: no lock; a missing database has no cards (said on standard error)
-    Write,         // takes the writer's lock first; a damaged file is refused
-    Replace,       // as Write, and a damaged file is kept aside as ".bad" and replaced
+    Read,     // always works: no lock; a missing database has no cards (said on standard error)
+    Write,    // takes the writer's lock first; a damaged file is refused
+    Replace,  // as Write, and a damaged file is kept aside as ".bad" and replaced
 };
 
 // The database named by --db, or the default one, loaded for `use`. An

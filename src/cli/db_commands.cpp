@@ -40,8 +40,10 @@ int RunShow(const CliArgs& args) {
     std::uint32_t code = ParseCode(args.positional[0]);
     const std::unique_ptr<CardDatabase> db = OpenCliDatabase(args);
     const SettingsEntry_v20& c = CardWithCode(*db, code);
-    if (args.Flag("--json")) std::cout << CardToJson(c, CardScope::WholeCard) << '\n';
-    else std::cout << CardToText(c, CardScope::WholeCard);
+    if (args.Flag("--json"))
+        std::cout << CardToJson(c, CardScope::WholeCard) << '\n';
+    else
+        std::cout << CardToText(c, CardScope::WholeCard);
     return 0;
 }
 

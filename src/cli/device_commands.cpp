@@ -74,8 +74,8 @@ std::unique_ptr<CableDriver> RunDriver(const CliArgs& args, const char* title, b
 }
 
 std::string TimedOutText(const char* stoppedText, int seconds) {
-    return std::string(stoppedText) + "\nПрибор не ответил за отведённое время (--timeout " +
-           std::to_string(seconds) + " с).";
+    return std::string(stoppedText) + "\nПрибор не ответил за отведённое время (--timeout " + std::to_string(seconds) +
+           " с).";
 }
 
 std::string HexId(std::uint16_t id) {
@@ -87,7 +87,8 @@ std::string HexId(std::uint16_t id) {
 // The generator is reseeded from the clock; UOO9KT_RANDOM_SEED fixes the seed,
 // so a test can tell the new ID in advance.
 unsigned ProgramSeed() {
-    if (const char* fixed = std::getenv("UOO9KT_RANDOM_SEED")) return static_cast<unsigned>(std::strtoul(fixed, nullptr, 10));
+    if (const char* fixed = std::getenv("UOO9KT_RANDOM_SEED"))
+        return static_cast<unsigned>(std::strtoul(fixed, nullptr, 10));
     return static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count());
 }
 
@@ -158,11 +159,9 @@ int RunRead(const CliArgs& args) {
     std::memcpy(&block, outcome.ReadBack.data(), outcome.ReadBack.size());
     const std::string generation = std::to_string(outcome.ReadGeneration);
     if (args.Flag("--json")) {
-        std::cout << CardToJson(block, CardScope::SettingsOnly, {{"Generation", generation}})
-                  << '\n';
+        std::cout << CardToJson(block, CardScope::SettingsOnly, {{"Generation", generation}}) << '\n';
     } else if (!args.Value("--out")) {
-        std::cout << CardToText(block, CardScope::SettingsOnly) << "Generation: " << generation
-                  << '\n';
+        std::cout << CardToText(block, CardScope::SettingsOnly) << "Generation: " << generation << '\n';
     }
     return 0;
 }
@@ -174,8 +173,8 @@ int RunPorts(const CliArgs&) {
     for (const SerialPortEntry& port : ports) {
         char ids[16] = "-";
         if (port.hasIds) std::snprintf(ids, sizeof ids, "%04x:%04x", port.vendorId, port.productId);
-        std::cout << port.path << '\t' << (port.description.empty() ? "-" : port.description) << '\t' << ids
-                  << '\t' << (port.serialNumber.empty() ? "-" : port.serialNumber)
+        std::cout << port.path << '\t' << (port.description.empty() ? "-" : port.description) << '\t' << ids << '\t'
+                  << (port.serialNumber.empty() ? "-" : port.serialNumber)
                   << (port.path == cable ? "\t<- кабель программы" : "") << '\n';
     }
     std::vector<std::string> cables;

@@ -40,8 +40,7 @@ int ProgressCableDriver::Write(std::uint32_t handle, const std::uint8_t* bytes, 
     return status;
 }
 
-int ProgressCableDriver::Read(std::uint32_t handle, std::uint8_t* buffer, std::uint32_t count,
-                              std::uint32_t& read) {
+int ProgressCableDriver::Read(std::uint32_t handle, std::uint8_t* buffer, std::uint32_t count, std::uint32_t& read) {
     const int status = Inner().Read(handle, buffer, count, read);
     if (status == 0 && reading_) Frame(buffer, read);
     return status;

@@ -17,8 +17,7 @@ public:
                         int frames);
     ~ProgressCableDriver() override;
 
-    int Write(std::uint32_t handle, const std::uint8_t* bytes, std::uint32_t count,
-              std::uint32_t& written) override;
+    int Write(std::uint32_t handle, const std::uint8_t* bytes, std::uint32_t count, std::uint32_t& written) override;
     int Read(std::uint32_t handle, std::uint8_t* buffer, std::uint32_t count, std::uint32_t& read) override;
 
 private:

@@ -8,9 +8,7 @@ SettingsEntry_v20 EmptyCard() {
     return card;
 }
 
-bool IsSlotInUse(const SettingsEntry_v20& card) {
-    return card.EditDate >= 0.001;
-}
+bool IsSlotInUse(const SettingsEntry_v20& card) { return card.EditDate >= 0.001; }
 
 SettingsEntry_v20 MakeTemplateCard(const SettingsEntry_v20& card) {
     SettingsEntry_v20 templ = EmptyCard();
@@ -22,9 +20,7 @@ SettingsEntry_v20 MakeTemplateCard(const SettingsEntry_v20& card) {
     return templ;
 }
 
-std::uint16_t GetPort(const std::uint8_t (&port)[2]) {
-    return static_cast<std::uint16_t>(port[0] << 8 | port[1]);
-}
+std::uint16_t GetPort(const std::uint8_t (&port)[2]) { return static_cast<std::uint16_t>(port[0] << 8 | port[1]); }
 
 void SetPort(std::uint8_t (&port)[2], std::uint16_t value) {
     port[0] = static_cast<std::uint8_t>(value >> 8);

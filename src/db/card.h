@@ -8,8 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-static_assert(std::endian::native == std::endian::little,
-              "cards are stored little-endian byte for byte");
+static_assert(std::endian::native == std::endian::little, "cards are stored little-endian byte for byte");
 
 #pragma pack(push, 1)
 struct SettingsEntry_v20 {
@@ -77,7 +76,7 @@ struct SettingsEntry_v20 {
 #pragma pack(pop)
 
 inline constexpr std::size_t kCardSize = 789;
-inline constexpr std::size_t kSettingsSize = 358;  // bytes 0..357: the gen-2 image layout
+inline constexpr std::size_t kSettingsSize = 358;        // bytes 0..357: the gen-2 image layout
 inline constexpr std::size_t kDeviceSettingsSize = 354;  // bytes 0..353: settings up to TimePass
 inline constexpr int kCardSlots = 9000;
 

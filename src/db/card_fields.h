@@ -24,7 +24,7 @@ enum class FieldKind {
 };
 
 struct CardField {
-    std::string_view name;   // the record's own field name
+    std::string_view name;  // the record's own field name
     std::size_t offset;
     std::size_t size;
     FieldKind kind;

@@ -16,16 +16,21 @@ void UnfoldLoopBits(const std::uint8_t* masks, std::uint8_t (&cord)[6]) {
     const std::uint8_t a = masks[0], b = masks[1], c = masks[2];
     for (int i = 0; i < 6; ++i) {
         const std::uint8_t bit = static_cast<std::uint8_t>(1u << i);
-        if ((a & bit) && (b & bit)) cord[i] = 3;
-        else if (a & bit) cord[i] = 1;
-        else if (b & bit) cord[i] = 2;
-        else if (c & bit) cord[i] = 4;
-        else cord[i] = 0;
+        if ((a & bit) && (b & bit))
+            cord[i] = 3;
+        else if (a & bit)
+            cord[i] = 1;
+        else if (b & bit)
+            cord[i] = 2;
+        else if (c & bit)
+            cord[i] = 4;
+        else
+            cord[i] = 0;
     }
 }
 
 // Copies by offset: a reference to a packed member could be misaligned.
-#define COPY_FIELD(card, field, src) \
+#define COPY_FIELD(card, field, src)                                                                  \
     std::memcpy(reinterpret_cast<std::uint8_t*>(&(card)) + offsetof(SettingsEntry_v20, field), (src), \
                 sizeof((card).field))
 
@@ -49,9 +54,7 @@ bool ReadExactly(std::istream& in, void* dst, std::size_t n) {
     return static_cast<std::size_t>(in.gcount()) == n;
 }
 
-std::string ErrnoText(int err) {
-    return std::strerror(err);
-}
+std::string ErrnoText(int err) { return std::strerror(err); }
 
 }  // namespace
 
@@ -118,17 +121,16 @@ bool LoadCardStream(std::istream& in, std::uint64_t size, SettingsEntry_v20* tab
     return true;
 }
 
-bool LoadCardFile(const fs::path& name, SettingsEntry_v20* table, int capacity,
-                  SettingsEntry_v20& templ) {
+bool LoadCardFile(const fs::path& name, SettingsEntry_v20* table, int capacity, SettingsEntry_v20& templ) {
     switch (KindOfFile(name)) {
-    case FileKind::Missing: return false;
-    case FileKind::Other: {
-        // A FIFO would block the read and a device never ends: neither is a database.
-        std::error_code ec;
-        const char* what = fs::is_directory(name, ec) ? "это папка" : "это не обычный файл";
-        throw CardFileError("Не удалось открыть файл \"" + name.string() + "\": " + what);
-    }
-    case FileKind::Regular: break;
+        case FileKind::Missing: return false;
+        case FileKind::Other: {
+            // A FIFO would block the read and a device never ends: neither is a database.
+            std::error_code ec;
+            const char* what = fs::is_directory(name, ec) ? "это папка" : "это не обычный файл";
+            throw CardFileError("Не удалось открыть файл \"" + name.string() + "\": " + what);
+        }
+        case FileKind::Regular: break;
     }
     std::ifstream in(name, std::ios::binary);
     if (!in) {
@@ -143,8 +145,8 @@ bool LoadCardFile(const fs::path& name, SettingsEntry_v20* table, int capacity,
     return LoadCardStream(in, static_cast<std::uint64_t>(size), table, capacity, templ);
 }
 
-bool SaveCardFile(const fs::path& name, const SettingsEntry_v20* table, int count,
-                  const SettingsEntry_v20& templ, const ErrorReport& report) {
+bool SaveCardFile(const fs::path& name, const SettingsEntry_v20* table, int count, const SettingsEntry_v20& templ,
+                  const ErrorReport& report) {
     const std::size_t cards = count > 0 ? static_cast<std::size_t>(count) : 0;
     if (WriteFileSafely(name, {{table, cards * kCardSize}, {&templ, kCardSize}})) return true;
     if (report) report(kErrorCaption, kDiskWriteError);

@@ -35,8 +35,7 @@ public:
 // there is no file, its size fits neither layout, or a read comes short.
 // Throws CardFileError when an existing file cannot be opened or is not a
 // regular file (a FIFO, a device, a folder).
-bool LoadCardFile(const std::filesystem::path& name, SettingsEntry_v20* table, int capacity,
-                  SettingsEntry_v20& templ);
+bool LoadCardFile(const std::filesystem::path& name, SettingsEntry_v20* table, int capacity, SettingsEntry_v20& templ);
 
 // The body of LoadCardFile over any stream of the given size; a stream that
 // delivers less than `size` promises is a short read.

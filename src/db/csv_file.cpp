@@ -8,8 +8,10 @@ namespace {
 
 void AppendOrNA(std::string& line, std::string_view text) {
     line += ';';
-    if (text.empty()) line += "NA";
-    else line += text;
+    if (text.empty())
+        line += "NA";
+    else
+        line += text;
 }
 
 }  // namespace

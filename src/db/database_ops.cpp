@@ -33,8 +33,7 @@ bool WriteBackup(const fs::path& backup, const CardTables& db, const ErrorReport
     return SaveCardFile(backup, db.cards.data(), kCardSlots, db.templ, report);
 }
 
-bool ImportDatabase(const fs::path& file, CardTables& db, const fs::path& backup,
-                    const ErrorReport& report) {
+bool ImportDatabase(const fs::path& file, CardTables& db, const fs::path& backup, const ErrorReport& report) {
     auto scratch = std::make_unique<CardTables>();
     if (!LoadCardFile(file, scratch->cards.data(), kCardSlots, scratch->templ)) return false;
     WriteBackup(backup, db, report);
@@ -42,8 +41,7 @@ bool ImportDatabase(const fs::path& file, CardTables& db, const fs::path& backup
     return true;
 }
 
-MergeResult MergeDatabase(const fs::path& file, CardTables& db, const fs::path& backup,
-                          const ErrorReport& report) {
+MergeResult MergeDatabase(const fs::path& file, CardTables& db, const fs::path& backup, const ErrorReport& report) {
     auto incoming = std::make_unique<CardTables>();
     if (!LoadCardFile(file, incoming->cards.data(), kCardSlots, incoming->templ)) {
         return {MergeOutcome::LoadFailed, 0};
@@ -57,8 +55,10 @@ int MergeCardTables(CardTable& cards, const CardTable& incoming) {
     CardSet current = BuildSet(cards);
     for (const auto& [code, card] : BuildSet(incoming)) {
         auto it = current.find(code);
-        if (it == current.end()) current.emplace(code, card);
-        else if (it->second.EditDate < card.EditDate) it->second = card;
+        if (it == current.end())
+            current.emplace(code, card);
+        else if (it->second.EditDate < card.EditDate)
+            it->second = card;
     }
 
     const int total = static_cast<int>(current.size());
@@ -72,6 +72,5 @@ int MergeCardTables(CardTable& cards, const CardTable& incoming) {
 
 std::string MergeTooLargeText(int cardCount) {
     return "Слияние не выполнено: объединённая БД содержала бы " + std::to_string(cardCount) +
-           " записей, а помещается не более " + std::to_string(kCardSlots) +
-           ".\n\nТекущая БД не изменена.";
+           " записей, а помещается не более " + std::to_string(kCardSlots) + ".\n\nТекущая БД не изменена.";
 }

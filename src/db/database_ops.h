@@ -14,8 +14,7 @@ inline constexpr const char* kLoadErrorText = "Ошибка загрузки ф�
 inline constexpr const char* kAttentionCaption = "Внимание";
 
 // Export: a complete copy of the database.
-bool ExportDatabase(const std::filesystem::path& file, const CardTables& db,
-                    const ErrorReport& report);
+bool ExportDatabase(const std::filesystem::path& file, const CardTables& db, const ErrorReport& report);
 
 // Writes `db` to `backup` after moving the earlier backups to numbered names.
 bool WriteBackup(const std::filesystem::path& backup, const CardTables& db, const ErrorReport& report);
@@ -25,8 +24,8 @@ bool WriteBackup(const std::filesystem::path& backup, const CardTables& db, cons
 // the cards and the template card. False when the load failed: `db` is
 // unchanged and no backup is written. The caller refreshes its view and saves
 // the database file.
-bool ImportDatabase(const std::filesystem::path& file, CardTables& db,
-                    const std::filesystem::path& backup, const ErrorReport& report);
+bool ImportDatabase(const std::filesystem::path& file, CardTables& db, const std::filesystem::path& backup,
+                    const ErrorReport& report);
 
 enum class MergeOutcome { Merged, LoadFailed, TooManyCards };
 
@@ -40,8 +39,8 @@ struct MergeResult {
 // the table from slot 0 in ascending unsigned code order; the template card is
 // not touched. The file is loaded before the backup is written, so a failed
 // load writes nothing; a result over 9000 cards is refused and the table stays.
-MergeResult MergeDatabase(const std::filesystem::path& file, CardTables& db,
-                          const std::filesystem::path& backup, const ErrorReport& report);
+MergeResult MergeDatabase(const std::filesystem::path& file, CardTables& db, const std::filesystem::path& backup,
+                          const ErrorReport& report);
 
 // The join itself: `incoming` into `cards` under the rules above. Gives the
 // number of merged cards; over kCardSlots the table is left as it was.

@@ -14,8 +14,7 @@ constexpr std::int64_t kLastDay = (sys_days{year{9999} / December / 31} - kEpoch
 }  // namespace
 
 double DayCountFromLocal(const LocalDateTime& t) {
-    sys_days date = sys_days{year{t.year} / month{static_cast<unsigned>(t.month)} /
-                             day{static_cast<unsigned>(t.day)}};
+    sys_days date = sys_days{year{t.year} / month{static_cast<unsigned>(t.month)} / day{static_cast<unsigned>(t.day)}};
     double days = static_cast<double>((date - kEpoch).count());
     double ms = ((t.hour * 60.0 + t.minute) * 60.0 + t.second) * 1000.0 + t.millisecond;
     return days + ms / 86400000.0;
@@ -47,12 +46,9 @@ double DayCountFromTimePoint(system_clock::time_point tp) {
     std::tm local{};
     localtime_r(&secs, &local);
     auto ms = duration_cast<milliseconds>(tp - system_clock::from_time_t(secs)).count();
-    LocalDateTime t{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                    local.tm_hour,        local.tm_min,     local.tm_sec,
-                    static_cast<int>(ms)};
+    LocalDateTime t{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,       local.tm_hour,
+                    local.tm_min,         local.tm_sec,     static_cast<int>(ms)};
     return DayCountFromLocal(t);
 }
 
-double DayCountNow() {
-    return DayCountFromTimePoint(system_clock::now());
-}
+double DayCountNow() { return DayCountFromTimePoint(system_clock::now()); }

@@ -57,8 +57,8 @@ std::size_t TotalSize(const std::vector<ByteRange>& pieces) {
 bool WriteInPlace(const fs::path& target, const std::vector<ByteRange>& pieces) {
     const int fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return false;
-    const bool ok = WritePieces(fd, pieces) &&
-                    ::ftruncate(fd, static_cast<off_t>(TotalSize(pieces))) == 0 && syncCall(fd) == 0;
+    const bool ok =
+        WritePieces(fd, pieces) && ::ftruncate(fd, static_cast<off_t>(TotalSize(pieces))) == 0 && syncCall(fd) == 0;
     return ::close(fd) == 0 && ok;
 }
 

@@ -22,8 +22,10 @@ std::vector<MergePlanLine> PlanMerge(const CardTable& cards, const CardTable& in
         MergePlanLine& line = lines[code];
         line.code = code;
         line.incomingEditDate = date;
-        if (!line.currentEditDate) line.action = MergeAction::Added;
-        else if (*line.currentEditDate < date) line.action = MergeAction::Taken;
+        if (!line.currentEditDate)
+            line.action = MergeAction::Added;
+        else if (*line.currentEditDate < date)
+            line.action = MergeAction::Taken;
     }
     std::vector<MergePlanLine> plan;
     plan.reserve(lines.size());

@@ -54,15 +54,17 @@ std::uint8_t Gen1LoopType(bool low, bool high, bool control) {
 // PINs of SIMs not in use go to the device as empty texts.
 void ClearUnusedPins(const SettingsEntry_v20& card, std::uint8_t* image) {
     switch (card.UseSim) {
-        case 0: image[kPin1] = 0; image[kPin2] = 0; break;
+        case 0:
+            image[kPin1] = 0;
+            image[kPin2] = 0;
+            break;
         case 1: image[kPin2] = 0; break;
         case 2: image[kPin1] = 0; break;
         default: break;
     }
 }
 
-void StoreTail(std::uint8_t* image, std::size_t randomAt, std::size_t crcAt, std::uint16_t* crc,
-               std::mt19937& random) {
+void StoreTail(std::uint8_t* image, std::size_t randomAt, std::size_t crcAt, std::uint16_t* crc, std::mt19937& random) {
     std::uniform_int_distribution<int> byte(0, 254);
     image[randomAt] = static_cast<std::uint8_t>(byte(random));
     image[randomAt + 1] = static_cast<std::uint8_t>(byte(random));
@@ -74,8 +76,8 @@ void StoreTail(std::uint8_t* image, std::size_t randomAt, std::size_t crcAt, std
 
 }  // namespace
 
-int BuildDeviceImage(const SettingsEntry_v20* card, std::uint8_t* image, std::uint16_t* crc,
-                     int generation, std::mt19937& random) {
+int BuildDeviceImage(const SettingsEntry_v20* card, std::uint8_t* image, std::uint16_t* crc, int generation,
+                     std::mt19937& random) {
     if (card == nullptr || image == nullptr || crc == nullptr) return 0;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(card);
     const std::size_t balTexts = offsetof(SettingsEntry_v20, BalCodeSim1);
@@ -113,8 +115,7 @@ int BuildDeviceImage(const SettingsEntry_v20* card, std::uint8_t* image, std::ui
     return 0;
 }
 
-bool ParseDeviceImage(const std::uint8_t* data, int count, std::uint8_t* settings,
-                      std::int32_t* generation) {
+bool ParseDeviceImage(const std::uint8_t* data, int count, std::uint8_t* settings, std::int32_t* generation) {
     if (data == nullptr || settings == nullptr || generation == nullptr) return false;
     if (count == kImageLengthGen2) {
         std::memcpy(settings, data, kImageLengthGen2);
@@ -127,14 +128,12 @@ bool ParseDeviceImage(const std::uint8_t* data, int count, std::uint8_t* setting
     for (int loop = 0; loop < 6; ++loop) {
         const auto mask = static_cast<std::uint8_t>(1u << loop);
         settings[offsetof(SettingsEntry_v20, Cord) + loop] =
-            Gen1LoopType(data[kGen1Loops] & mask, data[kGen1Loops + 1] & mask,
-                         data[kGen1Loops + 2] & mask);
+            Gen1LoopType(data[kGen1Loops] & mask, data[kGen1Loops + 1] & mask, data[kGen1Loops + 2] & mask);
     }
     settings[offsetof(SettingsEntry_v20, Flags)] = data[kGen1Flags];
     std::memcpy(settings + offsetof(SettingsEntry_v20, Relay), data + kGen1Relay, 2);
     std::memcpy(settings + offsetof(SettingsEntry_v20, BalCritical), data + kGen1BalCritical, 2);
-    std::memcpy(settings + offsetof(SettingsEntry_v20, BalCodeSim1), data + kGen1BalTexts,
-                kBalTextsSize);
+    std::memcpy(settings + offsetof(SettingsEntry_v20, BalCodeSim1), data + kGen1BalTexts, kBalTextsSize);
     std::memcpy(settings + offsetof(SettingsEntry_v20, TimeEth), data + kGen1TimeEth, 2);
     std::memcpy(settings + offsetof(SettingsEntry_v20, TimeGsm), data + kGen1TimeGsm, 2);
     std::memcpy(settings + kGen2Random, data + kGen1Random, 2);

@@ -23,8 +23,8 @@ const char* OpenFailReason(int openResult) {
     }
 }
 
-void ExecuteProgramming(FTDI_Controller& link, const SettingsEntry_v20& card,
-                        std::mt19937& random, ProgOutcome& outcome) {
+void ExecuteProgramming(FTDI_Controller& link, const SettingsEntry_v20& card, std::mt19937& random,
+                        ProgOutcome& outcome) {
     outcome.RunFailed = false;
     outcome.RunSucceeded = false;
     std::uint8_t image[kImageLengthGen2];
@@ -78,8 +78,7 @@ void ExecuteReading(FTDI_ReadCtrl& link, ReadOutcome& outcome) {
         default: return;
     }
     if (Crc16(link.Staged, link.StagedLength) != 0 ||
-        !ParseDeviceImage(link.Staged, link.StagedLength, outcome.ReadBack.data(),
-                          &outcome.ReadGeneration)) {
+        !ParseDeviceImage(link.Staged, link.StagedLength, outcome.ReadBack.data(), &outcome.ReadGeneration)) {
         outcome.RunFailed = true;
         outcome.FailReason = kReasonBadData;
         return;

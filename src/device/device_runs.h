@@ -32,8 +32,8 @@ struct ReadOutcome {
 
 // Builds the image of `card` (generation by its Version, random bytes from
 // `random`), opens the link with it and runs the write exchange.
-void ExecuteProgramming(FTDI_Controller& link, const SettingsEntry_v20& card,
-                        std::mt19937& random, ProgOutcome& outcome);
+void ExecuteProgramming(FTDI_Controller& link, const SettingsEntry_v20& card, std::mt19937& random,
+                        ProgOutcome& outcome);
 
 // Opens the link without data, runs the read exchange and checks and decodes
 // the image received.

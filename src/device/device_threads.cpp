@@ -36,8 +36,8 @@ void DeviceRunThread::HandOver(const std::function<void()>& step) {
         Qt::BlockingQueuedConnection);
 }
 
-TProgThread::TProgThread(std::unique_ptr<CableDriver> driver, const SettingsEntry_v20& card,
-                         std::mt19937 random, QObject* receiver, Done done)
+TProgThread::TProgThread(std::unique_ptr<CableDriver> driver, const SettingsEntry_v20& card, std::mt19937 random,
+                         QObject* receiver, Done done)
     : DeviceRunThread(std::move(driver), receiver), card_(card), random_(random), done_(std::move(done)) {}
 
 void TProgThread::run() {

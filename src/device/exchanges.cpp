@@ -10,10 +10,10 @@
 namespace {
 
 constexpr int kPollPauseMs = 10;
-constexpr int kRequestPauseMs = 500;    // between "READ" requests
-constexpr int kAnnounceRepeat = 50;     // "WRITE" goes out again after 51 polls
-constexpr int kWriteIdleLimit = 400;    // polls of 10 ms without an answer to a frame
-constexpr int kReadIdleLimit = 200;     // polls of 10 ms without a frame after "NEXT"
+constexpr int kRequestPauseMs = 500;  // between "READ" requests
+constexpr int kAnnounceRepeat = 50;   // "WRITE" goes out again after 51 polls
+constexpr int kWriteIdleLimit = 400;  // polls of 10 ms without an answer to a frame
+constexpr int kReadIdleLimit = 200;   // polls of 10 ms without a frame after "NEXT"
 
 // Sends all `count` bytes; false on a driver failure or a short write.
 bool SendAll(FTDI_Controller& link, const std::uint8_t* bytes, int count) {
@@ -23,8 +23,7 @@ bool SendAll(FTDI_Controller& link, const std::uint8_t* bytes, int count) {
 }
 
 bool SendWord(FTDI_Controller& link, const char* word) {
-    return SendAll(link, reinterpret_cast<const std::uint8_t*>(word),
-                   static_cast<int>(std::strlen(word)));
+    return SendAll(link, reinterpret_cast<const std::uint8_t*>(word), static_cast<int>(std::strlen(word)));
 }
 
 // Words whose write result does not matter any more.
@@ -110,8 +109,7 @@ int ReadExchange(FTDI_Controller& link) {
     bool ready = false;
     while (link.Running.load() && !ready) {
         std::uint32_t written = 0;
-        if (link.Driver().Write(link.Handle, reinterpret_cast<const std::uint8_t*>(kWordRead), 4,
-                                written) != 0) {
+        if (link.Driver().Write(link.Handle, reinterpret_cast<const std::uint8_t*>(kWordRead), 4, written) != 0) {
             return kExchangeCableError;
         }
         link.Driver().Sleep(kRequestPauseMs);

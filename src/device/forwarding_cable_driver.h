@@ -35,8 +35,7 @@ public:
     int Read(std::uint32_t handle, std::uint8_t* buffer, std::uint32_t count, std::uint32_t& read) override {
         return inner_->Read(handle, buffer, count, read);
     }
-    int Write(std::uint32_t handle, const std::uint8_t* bytes, std::uint32_t count,
-              std::uint32_t& written) override {
+    int Write(std::uint32_t handle, const std::uint8_t* bytes, std::uint32_t count, std::uint32_t& written) override {
         return inner_->Write(handle, bytes, count, written);
     }
     int Close(std::uint32_t handle) override { return inner_->Close(handle); }

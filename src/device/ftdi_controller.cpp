@@ -55,8 +55,7 @@ void FTDI_Controller::Stop() {
     Running.store(false);
 }
 
-int FTDI_Controller::PollRead(std::uint32_t handle, std::uint8_t* buffer, int capacity,
-                              int& count) {
+int FTDI_Controller::PollRead(std::uint32_t handle, std::uint8_t* buffer, int capacity, int& count) {
     std::memset(buffer, 0, static_cast<std::size_t>(capacity));
     std::uint32_t rxQueued = 0, txQueued = 0, events = 0;
     int status = driver_.GetQueueStatus(handle, rxQueued, txQueued, events);

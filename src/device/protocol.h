@@ -12,8 +12,8 @@ inline constexpr const char* kWordOk = "OK";
 inline constexpr const char* kWordError = "ERROR";
 
 inline constexpr std::uint8_t kFrameStart = 0x3A;  // ':'
-inline constexpr int kFrameDataMax = 32;            // what the utility sends
-inline constexpr int kFrameDataLimit = 36;          // device frames carry fewer
+inline constexpr int kFrameDataMax = 32;           // what the utility sends
+inline constexpr int kFrameDataLimit = 36;         // device frames carry fewer
 inline constexpr int kFrameBufferSize = kFrameDataMax + 3;
 inline constexpr std::uint8_t kEndFrame[3] = {0x3A, 0x00, 0xC6};
 

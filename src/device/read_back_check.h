@@ -13,7 +13,7 @@ struct ReadBackCheck {
     SettingsEntry_v20 device{};    // the block as read
     SettingsEntry_v20 expected{};  // the card's image in the layout the device uses, decoded back
     int deviceGeneration = 0;
-    int cardGeneration = 0;        // the card's Version
+    int cardGeneration = 0;                // the card's Version
     std::vector<const CardField*> fields;  // the differing settings, in record order
 
     bool GenerationDiffers() const { return deviceGeneration != cardGeneration; }

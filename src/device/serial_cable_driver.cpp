@@ -98,8 +98,10 @@ int SerialCableDriver::OpenBySerial(const char* serial, std::uint32_t& handle) {
         std::error_code ec;
         const std::filesystem::path device = std::filesystem::weakly_canonical(portPath_, ec);
         const QSerialPortInfo info(QString::fromStdString(ec ? portPath_ : device.string()));
-        if (IsFtdi(info)) latencyFile_ = LatencyFile(info);
-        else bestEffort_ = true;
+        if (IsFtdi(info))
+            latencyFile_ = LatencyFile(info);
+        else
+            bestEffort_ = true;
         location_ = portPath_;
         port_ = std::make_unique<QSerialPort>(QString::fromStdString(portPath_));
     } else {
@@ -119,9 +121,8 @@ int SerialCableDriver::OpenBySerial(const char* serial, std::uint32_t& handle) {
         const std::string qtError = port_->errorString().toStdString();
         port_.reset();
         PortDiagnosis diagnosis = DiagnosePort(location_);
-        problem_ = diagnosis.problem == PortProblem::None
-                       ? "Порт " + location_ + ": " + qtError
-                       : PortProblemText(location_, diagnosis);
+        problem_ = diagnosis.problem == PortProblem::None ? "Порт " + location_ + ": " + qtError
+                                                          : PortProblemText(location_, diagnosis);
         return 1;
     }
     // No event loop runs on the worker, so the port's own buffering never
@@ -132,13 +133,9 @@ int SerialCableDriver::OpenBySerial(const char* serial, std::uint32_t& handle) {
     return 0;
 }
 
-int SerialCableDriver::SettingStatus(bool applied) const {
-    return applied || bestEffort_ ? 0 : 1;
-}
+int SerialCableDriver::SettingStatus(bool applied) const { return applied || bestEffort_ ? 0 : 1; }
 
-bool SerialCableDriver::IsOpen(std::uint32_t handle) const {
-    return handle == kPortHandle && port_ && fd_ >= 0;
-}
+bool SerialCableDriver::IsOpen(std::uint32_t handle) const { return handle == kPortHandle && port_ && fd_ >= 0; }
 
 int SerialCableDriver::SetBaudRate(std::uint32_t handle, std::uint32_t baud) {
     problem_.clear();
@@ -146,8 +143,8 @@ int SerialCableDriver::SetBaudRate(std::uint32_t handle, std::uint32_t baud) {
     return SettingStatus(port_->setBaudRate(static_cast<qint32>(baud)));
 }
 
-int SerialCableDriver::SetDataCharacteristics(std::uint32_t handle, std::uint8_t dataBits,
-                                              std::uint8_t stopBits, std::uint8_t parity) {
+int SerialCableDriver::SetDataCharacteristics(std::uint32_t handle, std::uint8_t dataBits, std::uint8_t stopBits,
+                                              std::uint8_t parity) {
     problem_.clear();
     if (!IsOpen(handle)) return 1;
     if (dataBits < 5 || dataBits > 8 || stopBits > 2 || parity > 4) return 1;
@@ -160,8 +157,7 @@ int SerialCableDriver::SetDataCharacteristics(std::uint32_t handle, std::uint8_t
     return SettingStatus(applied);
 }
 
-int SerialCableDriver::SetFlowControl(std::uint32_t handle, std::uint16_t flow, std::uint8_t,
-                                      std::uint8_t) {
+int SerialCableDriver::SetFlowControl(std::uint32_t handle, std::uint16_t flow, std::uint8_t, std::uint8_t) {
     problem_.clear();
     if (!IsOpen(handle)) return 1;
     if (flow != 0) return 1;
@@ -189,8 +185,8 @@ int SerialCableDriver::HungUp() {
     return 1;
 }
 
-int SerialCableDriver::GetQueueStatus(std::uint32_t handle, std::uint32_t& rxQueued,
-                                      std::uint32_t& txQueued, std::uint32_t& events) {
+int SerialCableDriver::GetQueueStatus(std::uint32_t handle, std::uint32_t& rxQueued, std::uint32_t& txQueued,
+                                      std::uint32_t& events) {
     if (!IsOpen(handle)) return 1;
     pollfd p{fd_, POLLIN, 0};
     if (::poll(&p, 1, 0) < 0 && errno != EINTR) return HungUp();
@@ -225,8 +221,7 @@ void SerialCableDriver::Sleep(int milliseconds) {
     }
 }
 
-int SerialCableDriver::Read(std::uint32_t handle, std::uint8_t* buffer, std::uint32_t count,
-                            std::uint32_t& read) {
+int SerialCableDriver::Read(std::uint32_t handle, std::uint8_t* buffer, std::uint32_t count, std::uint32_t& read) {
     if (!IsOpen(handle)) return 1;
     read = static_cast<std::uint32_t>(replies_.Take(buffer, count, ReplyAssembler::Clock::now()));
     return 0;

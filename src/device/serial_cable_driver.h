@@ -27,15 +27,12 @@ public:
     int SetBaudRate(std::uint32_t handle, std::uint32_t baud) override;
     int SetDataCharacteristics(std::uint32_t handle, std::uint8_t dataBits, std::uint8_t stopBits,
                                std::uint8_t parity) override;
-    int SetFlowControl(std::uint32_t handle, std::uint16_t flow, std::uint8_t xon,
-                       std::uint8_t xoff) override;
+    int SetFlowControl(std::uint32_t handle, std::uint16_t flow, std::uint8_t xon, std::uint8_t xoff) override;
     int SetLatencyTimer(std::uint32_t handle, std::uint8_t milliseconds) override;
     int GetQueueStatus(std::uint32_t handle, std::uint32_t& rxQueued, std::uint32_t& txQueued,
                        std::uint32_t& events) override;
-    int Read(std::uint32_t handle, std::uint8_t* buffer, std::uint32_t count,
-             std::uint32_t& read) override;
-    int Write(std::uint32_t handle, const std::uint8_t* bytes, std::uint32_t count,
-              std::uint32_t& written) override;
+    int Read(std::uint32_t handle, std::uint8_t* buffer, std::uint32_t count, std::uint32_t& read) override;
+    int Write(std::uint32_t handle, const std::uint8_t* bytes, std::uint32_t count, std::uint32_t& written) override;
     int Close(std::uint32_t handle) override;
     std::string Problem() const override { return problem_; }
     // Sleeps, but wakes as soon as the port hangs up, so that the next poll

@@ -21,9 +21,8 @@ SerialTrace::SerialTrace(const std::string& path) {
 SerialTrace::~SerialTrace() { std::fclose(file_); }
 
 void SerialTrace::Event(const char* direction, const std::string& text) {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now() - start_)
-                        .count();
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count();
     std::fprintf(file_, "%8lld %s %s\n", static_cast<long long>(ms), direction, text.c_str());
     // A run that ends badly still leaves the trace up to its last event.
     std::fflush(file_);

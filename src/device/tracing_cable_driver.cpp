@@ -1,7 +1,6 @@
 #include "device/tracing_cable_driver.h"
 
-TracingCableDriver::TracingCableDriver(std::unique_ptr<CableDriver> inner,
-                                       std::shared_ptr<SerialTrace> trace)
+TracingCableDriver::TracingCableDriver(std::unique_ptr<CableDriver> inner, std::shared_ptr<SerialTrace> trace)
     : inner_(std::move(inner)), trace_(std::move(trace)) {}
 
 int TracingCableDriver::Result(const std::string& what, int status) {
@@ -33,15 +32,14 @@ int TracingCableDriver::SetBaudRate(std::uint32_t handle, std::uint32_t baud) {
     return Result("baud " + std::to_string(baud), inner_->SetBaudRate(handle, baud));
 }
 
-int TracingCableDriver::SetDataCharacteristics(std::uint32_t handle, std::uint8_t dataBits,
-                                               std::uint8_t stopBits, std::uint8_t parity) {
-    return Result("data bits " + std::to_string(dataBits) + ", stop " + std::to_string(stopBits) +
-                      ", parity " + std::to_string(parity),
+int TracingCableDriver::SetDataCharacteristics(std::uint32_t handle, std::uint8_t dataBits, std::uint8_t stopBits,
+                                               std::uint8_t parity) {
+    return Result("data bits " + std::to_string(dataBits) + ", stop " + std::to_string(stopBits) + ", parity " +
+                      std::to_string(parity),
                   inner_->SetDataCharacteristics(handle, dataBits, stopBits, parity));
 }
 
-int TracingCableDriver::SetFlowControl(std::uint32_t handle, std::uint16_t flow, std::uint8_t xon,
-                                       std::uint8_t xoff) {
+int TracingCableDriver::SetFlowControl(std::uint32_t handle, std::uint16_t flow, std::uint8_t xon, std::uint8_t xoff) {
     return Result("flow control " + std::to_string(flow), inner_->SetFlowControl(handle, flow, xon, xoff));
 }
 
@@ -50,8 +48,8 @@ int TracingCableDriver::SetLatencyTimer(std::uint32_t handle, std::uint8_t milli
                   inner_->SetLatencyTimer(handle, milliseconds));
 }
 
-int TracingCableDriver::GetQueueStatus(std::uint32_t handle, std::uint32_t& rxQueued,
-                                       std::uint32_t& txQueued, std::uint32_t& events) {
+int TracingCableDriver::GetQueueStatus(std::uint32_t handle, std::uint32_t& rxQueued, std::uint32_t& txQueued,
+                                       std::uint32_t& events) {
     const int status = inner_->GetQueueStatus(handle, rxQueued, txQueued, events);
     // Polls are many: only a failed one, or a new count of bytes too many for
     // any read to take, is worth a line.
@@ -63,8 +61,7 @@ int TracingCableDriver::GetQueueStatus(std::uint32_t handle, std::uint32_t& rxQu
     return status;
 }
 
-int TracingCableDriver::Read(std::uint32_t handle, std::uint8_t* buffer, std::uint32_t count,
-                             std::uint32_t& read) {
+int TracingCableDriver::Read(std::uint32_t handle, std::uint8_t* buffer, std::uint32_t count, std::uint32_t& read) {
     const int status = inner_->Read(handle, buffer, count, read);
     if (status != 0) return Result("read", status);
     if (read > 0) trace_->Bytes("<", buffer, read);

@@ -39,14 +39,30 @@ struct FlagControl {
 };
 
 inline constexpr TextControl kTextControls[] = {
-    {"NCard", "NCardEdit"},         {"Object", "Edit1"},           {"Address", "FIOEdit"},
-    {"Remark", "RemarkEdit"},       {"Pin1", "Pin1Edit"},          {"Pin2", "Pin2Edit"},
-    {"Port1Gsm", "Port1GsmEdit"},   {"Port2Gsm", "Port2GsmEdit"},  {"APN1", "APN1Edit"},
-    {"APN2", "APN2Edit"},           {"LoginGsm1", "LoginGsm1Edit"}, {"LoginGsm2", "LoginGsm2Edit"},
-    {"PassGsm1", "PassGsm1Edit"},   {"PassGsm2", "PassGsm2Edit"},  {"PUK1", "PUK1_Edit"},
-    {"PUK2", "PUK2_Edit"},          {"SIM1_ID", "SIM_ID1_Edit"},   {"SIM2_ID", "SIM_ID2_Edit"},
-    {"Number1", "Number1_Edit"},    {"Number2", "Number2_Edit"},   {"BalCodeSim1", "balCodeSim1"},
-    {"BalCodeSim2", "balCodeSim2"}, {"BalPhoneSim1", "balPhoneSim1"}, {"BalPhoneSim2", "balPhoneSim2"},
+    {"NCard", "NCardEdit"},
+    {"Object", "Edit1"},
+    {"Address", "FIOEdit"},
+    {"Remark", "RemarkEdit"},
+    {"Pin1", "Pin1Edit"},
+    {"Pin2", "Pin2Edit"},
+    {"Port1Gsm", "Port1GsmEdit"},
+    {"Port2Gsm", "Port2GsmEdit"},
+    {"APN1", "APN1Edit"},
+    {"APN2", "APN2Edit"},
+    {"LoginGsm1", "LoginGsm1Edit"},
+    {"LoginGsm2", "LoginGsm2Edit"},
+    {"PassGsm1", "PassGsm1Edit"},
+    {"PassGsm2", "PassGsm2Edit"},
+    {"PUK1", "PUK1_Edit"},
+    {"PUK2", "PUK2_Edit"},
+    {"SIM1_ID", "SIM_ID1_Edit"},
+    {"SIM2_ID", "SIM_ID2_Edit"},
+    {"Number1", "Number1_Edit"},
+    {"Number2", "Number2_Edit"},
+    {"BalCodeSim1", "balCodeSim1"},
+    {"BalCodeSim2", "balCodeSim2"},
+    {"BalPhoneSim1", "balPhoneSim1"},
+    {"BalPhoneSim2", "balPhoneSim2"},
 };
 
 inline constexpr QuadControl kOctetControls[] = {
@@ -58,14 +74,9 @@ inline constexpr QuadControl kGsmAddressControls[] = {{"Ip1Gsm", "Ip1GsmEdit_"},
 
 // Ports show as they are; the number controls of the settings follow.
 inline constexpr NumberControl kNumberControls[] = {
-    {"PortLoc", "PortLoc", 0, 6001},
-    {"PortRem1", "PortRem1", 0, 6001},
-    {"PortRem2", "PortRem2", 0, 6002},
-    {"RCControl", "RCControl", 120, 120},
-    {"BalCritical", "balCritical", 10, 10},
-    {"TimeEth", "timeEthEdit", 60, 25},
-    {"TimeGsm", "timeGsmEdit", 60, 25},
-    {"TimePass", "timePassEdit", 0, 60},
+    {"PortLoc", "PortLoc", 0, 6001},      {"PortRem1", "PortRem1", 0, 6001},      {"PortRem2", "PortRem2", 0, 6002},
+    {"RCControl", "RCControl", 120, 120}, {"BalCritical", "balCritical", 10, 10}, {"TimeEth", "timeEthEdit", 60, 25},
+    {"TimeGsm", "timeGsmEdit", 60, 25},   {"TimePass", "timePassEdit", 0, 60},
 };
 
 inline constexpr FlagControl kFlagControls[] = {

@@ -9,8 +9,8 @@
 
 namespace {
 
-const char* const kHeaders[kCardListColumns] = {"", "Код УО", "№ карточки", "Объект", "Дата изменений",
-                                                "Дата программирования"};
+const char* const kHeaders[kCardListColumns] = {"",       "Код УО",         "№ карточки",
+                                                "Объект", "Дата изменений", "Дата программирования"};
 
 }  // namespace
 
@@ -19,25 +19,22 @@ CardListModel::CardListModel(const CardTable& table, QObject* parent)
 
 int CardListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kCardSlots; }
 
-int CardListModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : kCardListColumns;
-}
+int CardListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kCardListColumns; }
 
 QVariant CardListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     const int column = index.column();
     switch (role) {
-    case Qt::DisplayRole:
-        if (column == 0) return QString::number(index.row() + 1);
-        return rows_[index.row()].cells[column - 1];
-    case Qt::BackgroundRole:
-        if (column == 0) return QGuiApplication::palette().brush(QPalette::Button);
-        return {};
-    case Qt::TextAlignmentRole:
-        if (column == 0) return int(Qt::AlignCenter);
-        return int(Qt::AlignLeft | Qt::AlignVCenter);
-    default:
-        return {};
+        case Qt::DisplayRole:
+            if (column == 0) return QString::number(index.row() + 1);
+            return rows_[index.row()].cells[column - 1];
+        case Qt::BackgroundRole:
+            if (column == 0) return QGuiApplication::palette().brush(QPalette::Button);
+            return {};
+        case Qt::TextAlignmentRole:
+            if (column == 0) return int(Qt::AlignCenter);
+            return int(Qt::AlignLeft | Qt::AlignVCenter);
+        default: return {};
     }
 }
 

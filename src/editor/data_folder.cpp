@@ -4,9 +4,7 @@
 
 namespace fs = std::filesystem;
 
-fs::path UserDataFolder() {
-    return fs::path(QDir::homePath().toStdString()) / "uoo9kt";
-}
+fs::path UserDataFolder() { return fs::path(QDir::homePath().toStdString()) / "uoo9kt"; }
 
 void EnterDataFolder(const fs::path& folder) {
     if (fs::create_directories(folder)) fs::permissions(folder, fs::perms::owner_all);

@@ -15,14 +15,14 @@
 
 namespace {
 
-QStringList Arguments(int argc, char** argv) {
-    return ArgumentsFromBytes(std::vector<std::string>(argv, argv + argc));
-}
+QStringList Arguments(int argc, char** argv) { return ArgumentsFromBytes(std::vector<std::string>(argv, argv + argc)); }
 
 // Prints the help or the version when they are asked for; true when it did.
 bool PrintedHelpOrVersion(const WindowArgs& args) {
-    if (args.help) std::fputs(WindowUsage().c_str(), stdout);
-    else if (args.version) std::puts("uoo9kt " UOO9KT_VERSION);
+    if (args.help)
+        std::fputs(WindowUsage().c_str(), stdout);
+    else if (args.version)
+        std::puts("uoo9kt " UOO9KT_VERSION);
     return args.help || args.version;
 }
 

@@ -15,9 +15,9 @@ std::unique_ptr<TForm1> StartWindows(Prompts& prompts) {
         return form1;
     } catch (const std::filesystem::filesystem_error& e) {
         // The library's own wording is English; the operator reads Russian.
-        prompts.message(QString::fromUtf8(kErrorReportCaption),
-                        QStringLiteral("Не удалось открыть файл \"%1\": %2")
-                            .arg(QString::fromStdString(e.path1().string()), QString::fromStdString(e.code().message())));
+        prompts.message(QString::fromUtf8(kErrorReportCaption), QStringLiteral("Не удалось открыть файл \"%1\": %2")
+                                                                    .arg(QString::fromStdString(e.path1().string()),
+                                                                         QString::fromStdString(e.code().message())));
         return nullptr;
     } catch (const std::exception& e) {
         prompts.message(QString::fromUtf8(kErrorReportCaption), QString::fromUtf8(e.what()));

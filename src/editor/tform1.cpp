@@ -54,9 +54,9 @@ void SizeCardList(QTableView* grid) {
     grid->resize(grid->width(), 2 * grid->frameWidth() + kRowHeight * (1 + kVisibleRows));
     const int textMargin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
     const int gridLine = 1;
-    const int codeWidth = std::max(kColumnWidths[kCodeColumn],
-                                   grid->fontMetrics().horizontalAdvance(QLatin1String(kWidestCode)) +
-                                       2 * textMargin + gridLine);
+    const int codeWidth =
+        std::max(kColumnWidths[kCodeColumn],
+                 grid->fontMetrics().horizontalAdvance(QLatin1String(kWidestCode)) + 2 * textMargin + gridLine);
     for (int column = 0; column < kCardListColumns; ++column) grid->setColumnWidth(column, kColumnWidths[column]);
     grid->setColumnWidth(kCodeColumn, codeWidth);
     const int last = kCardListColumns - 1;
@@ -106,9 +106,9 @@ TForm1::TForm1(Prompts& prompts, Clock now, QWidget* parent)
     Ui::DeviceSettingsForm& d = dev();
     c_->Cord = {d.Cord1, d.Cord2, d.Cord3, d.Cord4, d.Cord5, d.Cord6};
     c_->Relay = {d.RelayComboBox1, d.RelayComboBox2};
-    c_->Sim1Fields = {d.Pin1Edit,      d.Ip1GsmEdit_1, d.Ip1GsmEdit_2,  d.Ip1GsmEdit_3, d.Ip1GsmEdit_4,
+    c_->Sim1Fields = {d.Pin1Edit,     d.Ip1GsmEdit_1, d.Ip1GsmEdit_2,  d.Ip1GsmEdit_3, d.Ip1GsmEdit_4,
                       d.Port1GsmEdit, d.APN1Edit,     d.LoginGsm1Edit, d.PassGsm1Edit};
-    c_->Sim2Fields = {d.Pin2Edit,      d.Ip2GsmEdit_1, d.Ip2GsmEdit_2,  d.Ip2GsmEdit_3, d.Ip2GsmEdit_4,
+    c_->Sim2Fields = {d.Pin2Edit,     d.Ip2GsmEdit_1, d.Ip2GsmEdit_2,  d.Ip2GsmEdit_3, d.Ip2GsmEdit_4,
                       d.Port2GsmEdit, d.APN2Edit,     d.LoginGsm2Edit, d.PassGsm2Edit};
     c_->BalanceFields = {d.balCritical, d.balCodeSim1, d.balCodeSim2, d.balPhoneSim1, d.balPhoneSim2};
 
@@ -172,8 +172,7 @@ void TForm1::ConnectHandlers() {
     connect(d.balEnable, &QCheckBox::toggled, this, &TForm1::balEnableClick);
     connect(d.UseEthPriority, &QCheckBox::toggled, this, &TForm1::UseEthPriorityClick);
     connect(d.UseGsmPriority, &QCheckBox::toggled, this, &TForm1::UseGsmPriorityClick);
-    for (QComboBox* cord : c_->Cord)
-        connect(cord, &QComboBox::activated, this, [this, cord] { Cord1Change(cord); });
+    for (QComboBox* cord : c_->Cord) connect(cord, &QComboBox::activated, this, [this, cord] { Cord1Change(cord); });
     connect(d.VersionCombo, &QComboBox::activated, this, &TForm1::VersionComboChange);
     for (QComboBox* relay : c_->Relay)
         connect(relay, &QComboBox::activated, this, [this, relay] { RelayComboBox1Change(relay); });
@@ -208,21 +207,18 @@ void TForm1::CreateMenuAndTimer() {
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ui_->SearchEdit) {
         switch (event->type()) {
-        case QEvent::MouseButtonRelease:
-            // After the box has placed its cursor for the click.
-            QTimer::singleShot(0, this, &TForm1::SearchEditClick);
-            break;
-        case QEvent::FocusOut: {
-            // Leaving the box, not the window losing activation to a message box or menu.
-            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) SearchEditExit();
-            break;
-        }
-        case QEvent::KeyPress:
-            SearchEditKeyDown(static_cast<QKeyEvent*>(event)->key());
-            break;
-        default:
-            break;
+            case QEvent::MouseButtonRelease:
+                // After the box has placed its cursor for the click.
+                QTimer::singleShot(0, this, &TForm1::SearchEditClick);
+                break;
+            case QEvent::FocusOut: {
+                // Leaving the box, not the window losing activation to a message box or menu.
+                const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+                if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) SearchEditExit();
+                break;
+            }
+            case QEvent::KeyPress: SearchEditKeyDown(static_cast<QKeyEvent*>(event)->key()); break;
+            default: break;
         }
     }
     return QMainWindow::eventFilter(watched, event);
@@ -249,8 +245,9 @@ void TForm1::ReportDamagedDatabase() {
         text += QStringLiteral("Он сохранён как «%1»; при следующем сохранении будет записана новая БД.")
                     .arg(QString::fromStdString(db_->DamagedCopyPath().filename().string()));
     else
-        text += QStringLiteral("Сохранить его копию «%1.bad» не удалось (%2); при следующем сохранении он будет "
-                               "перезаписан.")
+        text += QStringLiteral(
+                    "Сохранить его копию «%1.bad» не удалось (%2); при следующем сохранении он будет "
+                    "перезаписан.")
                     .arg(name, QString::fromStdString(*error));
     prompts_.message(QStringLiteral("Внимание"), text);
 }
@@ -264,8 +261,7 @@ void TForm1::RefreshCardList() {
 void TForm1::SelectRow(int row) {
     QTableView* grid = ui_->SetsGrid;
     const QModelIndex index = model_->index(row - 1, 0);
-    grid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
-                                                       QItemSelectionModel::Rows);
+    grid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     grid->scrollTo(index);
     SetsGridClick();
 }

@@ -28,7 +28,7 @@ class Prompts;
 namespace Ui {
 class TForm1;
 class DeviceSettingsForm;
-}
+}  // namespace Ui
 
 inline constexpr const char* kProgramVersion = UOO9KT_VERSION;
 inline constexpr const char* kSearchPlaceholder = "(Поиск...)";

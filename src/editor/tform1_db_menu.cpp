@@ -72,15 +72,14 @@ void TForm1::mergeActionClick() {
     if (!prompts_.ask(QString::fromUtf8(kAttentionCaption), QString::fromUtf8(kMergeQuestion))) return;
     const MergeResult result = db_->Merge(LocalPath(name), MessageReport());
     switch (result.outcome) {
-    case MergeOutcome::LoadFailed:
-        prompts_.message(QString::fromUtf8(kAttentionCaption), QString::fromUtf8(kLoadErrorText));
-        return;
-    case MergeOutcome::TooManyCards:
-        prompts_.message(QString::fromUtf8(kAttentionCaption),
-                         QString::fromStdString(MergeTooLargeText(result.cardCount)));
-        return;
-    case MergeOutcome::Merged:
-        break;
+        case MergeOutcome::LoadFailed:
+            prompts_.message(QString::fromUtf8(kAttentionCaption), QString::fromUtf8(kLoadErrorText));
+            return;
+        case MergeOutcome::TooManyCards:
+            prompts_.message(QString::fromUtf8(kAttentionCaption),
+                             QString::fromStdString(MergeTooLargeText(result.cardCount)));
+            return;
+        case MergeOutcome::Merged: break;
     }
     RefreshCardList();
     SaveDatabase();

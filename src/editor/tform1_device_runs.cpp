@@ -29,8 +29,8 @@ void TForm1::ConnectDeviceRuns() {
 }
 
 void TForm1::ProgBtnClick() {
-    random_.seed(static_cast<std::mt19937::result_type>(
-        std::chrono::high_resolution_clock::now().time_since_epoch().count()));
+    random_.seed(
+        static_cast<std::mt19937::result_type>(std::chrono::high_resolution_clock::now().time_since_epoch().count()));
     const SettingsEntry_v20& card = db_->cards[selectedSlot_];
     if (!IsSlotInUse(card)) {
         prompts_.message(Utf8(kCaptionAttention), Utf8(kEmptySlotText));
@@ -55,7 +55,7 @@ void TForm1::SetProgramming(bool on) {
     u.ProgBtn->setText(on ? QStringLiteral("Остановить") : QStringLiteral("Программировать"));
     if (!on) u.Progress->setValue(0);
     for (QWidget* w : std::initializer_list<QWidget*>{u.SpeedButton1, u.BitBtn1, u.SetsGrid, u.SearchEdit,
-                                                       u.SpeedButton3, u.dbActionsBtn})
+                                                      u.SpeedButton3, u.dbActionsBtn})
         w->setEnabled(!on);
     // The bar takes the place of the read button, which a run leaves unused.
     u.Progress->setGeometry(u.SpeedButton1->geometry());
@@ -107,7 +107,7 @@ void TForm1::ProgDone(const ProgOutcome& outcome) {
         prompts_.message(Utf8(kCaptionAttention), Utf8(ProgFailedText(outcome.FailReason)));
     }
     for (QWidget* w : std::initializer_list<QWidget*>{u.SpeedButton1, u.BitBtn1, u.SetsGrid, u.SearchEdit,
-                                                       u.SpeedButton3, u.dbActionsBtn})
+                                                      u.SpeedButton3, u.dbActionsBtn})
         w->setEnabled(true);
     u.ProgBtn->setText(QStringLiteral("Программировать"));
     u.Progress->hide();

@@ -12,12 +12,12 @@
 void TForm1::SetEditMode(bool on) {
     Ui::DeviceSettingsForm& d = dev();
     Ui::TForm1& u = *ui_;
-    for (QWidget* w : std::initializer_list<QWidget*>{u.GroupBox1, settings_->core(), d.MainGSM_Sheet,
-                                                       d.Add_GSM_Sheet, d.BalanceSheet, u.BitBtn2, u.BitBtn3})
+    for (QWidget* w : std::initializer_list<QWidget*>{u.GroupBox1, settings_->core(), d.MainGSM_Sheet, d.Add_GSM_Sheet,
+                                                      d.BalanceSheet, u.BitBtn2, u.BitBtn3})
         w->setEnabled(on);
     for (int page = 0; page < d.PageControl2->count(); ++page) d.PageControl2->widget(page)->setEnabled(on);
     for (QWidget* w : std::initializer_list<QWidget*>{u.ProgBtn, u.SpeedButton1, u.SetsGrid, u.dbActionsBtn,
-                                                       u.SearchEdit, u.SpeedButton3})
+                                                      u.SearchEdit, u.SpeedButton3})
         w->setEnabled(!on);
     u.BitBtn1->setText(on ? QStringLiteral("Отменить редактирование") : QStringLiteral("Включить редактирование"));
 }
@@ -36,7 +36,8 @@ void TForm1::BitBtn1Click() {
         SetEditMode(true);
         return;
     }
-    if (!prompts_.ask(QStringLiteral("Внимание"), QStringLiteral("Все изменения будут утеряны. Отменить редактирование?")))
+    if (!prompts_.ask(QStringLiteral("Внимание"),
+                      QStringLiteral("Все изменения будут утеряны. Отменить редактирование?")))
         return;
     EditMode = false;
     ShowCard(db_->cards[selectedSlot_]);

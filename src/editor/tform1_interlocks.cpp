@@ -88,6 +88,5 @@ void TForm1::SpeedButton2Click() {
     std::mt19937 generator = ClockSeededGenerator();
     std::uniform_int_distribution<int> byte(0, 254);
     c_->Mac[0]->setText(QStringLiteral("00"));
-    for (int i = 1; i < 6; ++i)
-        c_->Mac[i]->setText(HexText(byte(generator), 2));
+    for (int i = 1; i < 6; ++i) c_->Mac[i]->setText(HexText(byte(generator), 2));
 }

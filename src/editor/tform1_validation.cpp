@@ -19,7 +19,8 @@ namespace {
 constexpr int kControlLoop = 4;
 constexpr int kEntranceLoop = 5;
 
-const QString kMissingFields = QStringLiteral("Заполните ВСЕ необходимые поля перед сохранением!\nПропущенные поля:\n\n");
+const QString kMissingFields =
+    QStringLiteral("Заполните ВСЕ необходимые поля перед сохранением!\nПропущенные поля:\n\n");
 const QString kWrongData = QStringLiteral("Ошибочные данные в полях:\n\n");
 const QString kCodeRanges = QStringLiteral(
     "\n\nВ зависимости от того на какой закладке \"АТС\" в программе ПЦН отображается РК-350 доступны следующие "
@@ -80,7 +81,9 @@ QString TForm1::ValidationMessage() {
 
     // The Ethernet group and the GSM page in the order their boxes are listed.
     std::vector<QLineEdit*> ethernet;
-    auto add = [](std::vector<QLineEdit*>& list, const auto& boxes) { list.insert(list.end(), boxes.begin(), boxes.end()); };
+    auto add = [](std::vector<QLineEdit*>& list, const auto& boxes) {
+        list.insert(list.end(), boxes.begin(), boxes.end());
+    };
     add(ethernet, c_->GateIP1);
     add(ethernet, c_->GateIP2);
     add(ethernet, c_->IPRem1);
@@ -115,20 +118,24 @@ QString TForm1::ValidationMessage() {
         if (!list.empty()) return kMissingFields + list.text();
     }
     // 2. One control loop.
-    if (std::count_if(c_->Cord.begin(), c_->Cord.end(), [](QComboBox* c) { return c->currentIndex() == kControlLoop; }) > 1)
-        return QStringLiteral("Разрешается использовать только один управляющий шлейф! Проверьте конфигурацию и "
-                              "убедитесь, что только один шлейф включен в положение УПР");
+    if (std::count_if(c_->Cord.begin(), c_->Cord.end(),
+                      [](QComboBox* c) { return c->currentIndex() == kControlLoop; }) > 1)
+        return QStringLiteral(
+            "Разрешается использовать только один управляющий шлейф! Проверьте конфигурацию и "
+            "убедитесь, что только один шлейф включен в положение УПР");
     // 3. Pass-through loops only behind an entrance loop.
-    if (std::count_if(c_->Cord.begin() + 1, c_->Cord.end(), [](QComboBox* c) { return c->currentIndex() > kControlLoop; }) >
-            0 &&
+    if (std::count_if(c_->Cord.begin() + 1, c_->Cord.end(),
+                      [](QComboBox* c) { return c->currentIndex() > kControlLoop; }) > 0 &&
         d.Cord1->currentIndex() != kEntranceLoop)
-        return QStringLiteral("Использование проходных шлейфов допускается ТОЛЬКО если первый шлейф настроен как ВХОДНОЙ.");
+        return QStringLiteral(
+            "Использование проходных шлейфов допускается ТОЛЬКО если первый шлейф настроен как ВХОДНОЙ.");
     // 4. Critical balance.
     if (d.balEnable->isChecked()) {
         const std::int32_t v = Number(d.balCritical, -1);
         if (v < 10 || v > 500)
-            return QStringLiteral("Задано неверное значение критического баланса SIM. Разрешается задавать значения от "
-                                  "10 до 500р");
+            return QStringLiteral(
+                "Задано неверное значение критического баланса SIM. Разрешается задавать значения от "
+                "10 до 500р");
     }
     // 5. Address octets and MAC bytes.
     {
@@ -164,7 +171,8 @@ QString TForm1::ValidationMessage() {
     {
         const std::int32_t v = Number(d.RCControl, 0);
         if (v < 10 || v > 255)
-            return QStringLiteral("Неверный интервал контроля резервного канала\nЗначение должно быть от 10 до 255 минут");
+            return QStringLiteral(
+                "Неверный интервал контроля резервного канала\nЗначение должно быть от 10 до 255 минут");
     }
     // 9. Duplicate code among the other cards in use.
     const auto code = static_cast<std::uint32_t>(Number(d.CodeUoo, 10000));
@@ -216,8 +224,9 @@ QString TForm1::ValidationMessage() {
             return v < 25 || v > 60;
         };
         if (wrong(d.UseEthPriority, d.timeEthEdit) || wrong(d.UseGsmPriority, d.timeGsmEdit))
-            return QStringLiteral("Неверно введены интервалы перехода на основной канал. Допустимы значения от 25 до 60 "
-                                  "минут.");
+            return QStringLiteral(
+                "Неверно введены интервалы перехода на основной канал. Допустимы значения от 25 до 60 "
+                "минут.");
     }
     // 14. GSM login and password of the SIM cards in use.
     {
@@ -232,20 +241,23 @@ QString TForm1::ValidationMessage() {
         }
         if (!list.empty())
             return kMissingFields + list.text() + QLatin1Char('\n') +
-                   QStringLiteral("Если провайдер не требует ввода \"Логина\" и \"Пароля\", то введите любое слово "
-                                  "латинскими буквами или любую цифру, например 1");
+                   QStringLiteral(
+                       "Если провайдер не требует ввода \"Логина\" и \"Пароля\", то введите любое слово "
+                       "латинскими буквами или любую цифру, например 1");
     }
     // 15. Balance SMS phones: empty, or eleven characters starting with 8.
     if (d.balEnable->isChecked()) {
         NameList list;
         for (QLineEdit* phone : {d.balPhoneSim1, d.balPhoneSim2}) {
             const QString text = phone->text();
-            if (!text.isEmpty() && !(text.size() == 11 && text.startsWith(QLatin1Char('8')))) list.Add(DisplayName(phone));
+            if (!text.isEmpty() && !(text.size() == 11 && text.startsWith(QLatin1Char('8'))))
+                list.Add(DisplayName(phone));
         }
         if (!list.empty())
             return QStringLiteral("Неверные данные в полях:\n\n") + list.text() + QLatin1Char('\n') +
-                   QStringLiteral("Все используемые номера телефонов должны содержать 11 цифр и начинаться с 8. Чтобы "
-                                  "НЕ ИСПОЛЬЗОВАТЬ Телефон РК для дозвона тревог - оставьте поле пустым.");
+                   QStringLiteral(
+                       "Все используемые номера телефонов должны содержать 11 цифр и начинаться с 8. Чтобы "
+                       "НЕ ИСПОЛЬЗОВАТЬ Телефон РК для дозвона тревог - оставьте поле пустым.");
     }
     // 16. Delayed loops need firmware 43.33.
     if (d.VersionCombo->currentIndex() == 0 &&

@@ -74,10 +74,11 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
 
     d.VersionCombo->setItemText(0, QStringLiteral("меньше 43.33"));
     d.VersionCombo->setItemText(1, QStringLiteral("43.33 и выше"));
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             d.SpeedButton2, d.lblPPPLogin, d.PPPLoginEdit, d.lblPPPPass, d.PPPPassEdit, d.lblPUK1_Edit,
-             d.PUK1_Edit, d.lblNumber1_Edit, d.Number1_Edit, d.lblSIM_ID1_Edit, d.SIM_ID1_Edit, d.lblPUK2_Edit,
-             d.PUK2_Edit, d.lblNumber2_Edit, d.Number2_Edit, d.lblSIM_ID2_Edit, d.SIM_ID2_Edit})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{d.SpeedButton2, d.lblPPPLogin, d.PPPLoginEdit, d.lblPPPPass, d.PPPPassEdit,
+                                         d.lblPUK1_Edit, d.PUK1_Edit, d.lblNumber1_Edit, d.Number1_Edit,
+                                         d.lblSIM_ID1_Edit, d.SIM_ID1_Edit, d.lblPUK2_Edit, d.PUK2_Edit,
+                                         d.lblNumber2_Edit, d.Number2_Edit, d.lblSIM_ID2_Edit, d.SIM_ID2_Edit})
         w->hide();
 
     // Read-only: the groups are disabled, the tab sheets too, while the tabs stay switchable.
@@ -159,8 +160,7 @@ void TForm2::FillControls(const SettingsEntry_v20& s, int generation) {
         for (int i = 0; i < 4; ++i) ShowText(FindBox(root, c.prefix, i + 1), QString::number(bytes[i]));
     }
     // Every device's MAC address starts with a zero byte, whatever it sent.
-    for (int i = 0; i < 6; ++i)
-        ShowText(FindBox(root, "Mac", i + 1), HexText(i == 0 ? 0 : s.Mac[i], 2));
+    for (int i = 0; i < 6; ++i) ShowText(FindBox(root, "Mac", i + 1), HexText(i == 0 ? 0 : s.Mac[i], 2));
     for (const FlagControl& f : kFlagControls) root->findChild<QCheckBox*>(f.box)->setChecked(s.Flags & f.bit);
     const std::array<QComboBox*, 6> cords = {d.Cord1, d.Cord2, d.Cord3, d.Cord4, d.Cord5, d.Cord6};
     for (int i = 0; i < 6; ++i) cords[i]->setCurrentIndex(s.Cord[i]);

@@ -8,10 +8,10 @@
 #include <string>
 
 struct WindowArgs {
-    std::string portPath;  // empty: find the one FTDI cable
-    std::string dataFolder;  // empty: the current directory
+    std::string portPath;     // empty: find the one FTDI cable
+    std::string dataFolder;   // empty: the current directory
     bool userFolder = false;  // the user's data folder (UserDataFolder)
-    std::string tracePath;  // empty: no trace
+    std::string tracePath;    // empty: no trace
     bool help = false;
     bool version = false;
 };

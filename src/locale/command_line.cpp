@@ -8,8 +8,7 @@ namespace {
 constexpr std::size_t kWidestFirstColumn = 28;
 
 std::size_t DisplayWidth(const std::string& utf8) {
-    return static_cast<std::size_t>(
-        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+    return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
 }  // namespace
@@ -22,13 +21,9 @@ QStringList ArgumentsFromBytes(const std::vector<std::string>& words) {
     return arguments;
 }
 
-std::string ArgumentBytes(const QString& argument) {
-    return argument.toLatin1().toStdString();
-}
+std::string ArgumentBytes(const QString& argument) { return argument.toLatin1().toStdString(); }
 
-std::string OptionWord(const QString& name) {
-    return (name.size() == 1 ? "-" : "--") + ArgumentBytes(name);
-}
+std::string OptionWord(const QString& name) { return (name.size() == 1 ? "-" : "--") + ArgumentBytes(name); }
 
 std::string ParseFailureText(const QCommandLineParser& parser, const QStringList& arguments,
                              const QList<QCommandLineOption>& options) {
@@ -42,9 +37,8 @@ std::string ParseFailureText(const QCommandLineParser& parser, const QStringList
         if (!word.startsWith(QLatin1String("--"))) continue;
         const qsizetype equals = word.indexOf(QLatin1Char('='));
         const QString name = word.mid(2, equals < 0 ? -1 : equals - 2);
-        const auto option = std::find_if(options.begin(), options.end(), [&](const QCommandLineOption& o) {
-            return o.names().contains(name);
-        });
+        const auto option = std::find_if(options.begin(), options.end(),
+                                         [&](const QCommandLineOption& o) { return o.names().contains(name); });
         if (option == options.end()) continue;
         const bool takesValue = !option->valueName().isEmpty();
         if (!takesValue && equals >= 0) return "параметр --" + ArgumentBytes(name) + " не принимает значения";

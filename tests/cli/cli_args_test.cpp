@@ -111,7 +111,8 @@ TEST(CliUsage, ListsTheTableAligned) {
     }
     for (const CliOption& option : kCliOptions) EXPECT_NE(usage.find(option.help), std::string::npos);
 
-    for (const auto& [header, count] : {std::pair{"Команды:", kCliCommands.size()}, {"Параметры:", kCliOptions.size()}}) {
+    for (const auto& [header, count] :
+         {std::pair{"Команды:", kCliCommands.size()}, {"Параметры:", kCliOptions.size()}}) {
         const std::vector<std::size_t> columns = TextColumns(usage, header);
         EXPECT_EQ(columns.size(), count) << header;
         EXPECT_EQ(std::set<std::size_t>(columns.begin(), columns.end()).size(), 1u) << header;

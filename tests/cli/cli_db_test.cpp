@@ -55,7 +55,10 @@ TEST_F(CliTest, ShowGivesTheCardAsJson) {
     SetCardText(c.Object, "\xC1\xE0\xED\xEA \"N\"");  // Банк "N"
     const std::uint8_t mac[6] = {0, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
     std::memcpy(c.Mac, mac, 6);
-    c.IPLoc[0] = 192; c.IPLoc[1] = 168; c.IPLoc[2] = 1; c.IPLoc[3] = 10;
+    c.IPLoc[0] = 192;
+    c.IPLoc[1] = 168;
+    c.IPLoc[2] = 1;
+    c.IPLoc[3] = 10;
     SetPort(c.PortLoc, 60000);
     SaveDb();
     ProcessResult r = Cli({"show", "321", "--json"});
@@ -74,11 +77,23 @@ TEST_F(CliTest, ShowGivesTheCardAsJson) {
 
 TEST_F(CliTest, ExitStatusesTellFailureFromUsage) {
     SaveDb();
-    struct Case { std::vector<std::string> args; int status; };
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    };
     const Case cases[] = {
-        {{}, 2}, {{"frobnicate"}, 2}, {{"show"}, 2}, {{"show", "-5"}, 2}, {{"show", "4294967296"}, 2},
-        {{"list", "--bogus"}, 2}, {{"list", "--out", "x"}, 2}, {{"csv"}, 2}, {{"--db"}, 2},
-        {{"show", "77"}, 1}, {{"import", "missing.9KT"}, 1}, {{"csv", "no-folder/x.csv"}, 1},
+        {{}, 2},
+        {{"frobnicate"}, 2},
+        {{"show"}, 2},
+        {{"show", "-5"}, 2},
+        {{"show", "4294967296"}, 2},
+        {{"list", "--bogus"}, 2},
+        {{"list", "--out", "x"}, 2},
+        {{"csv"}, 2},
+        {{"--db"}, 2},
+        {{"show", "77"}, 1},
+        {{"import", "missing.9KT"}, 1},
+        {{"csv", "no-folder/x.csv"}, 1},
     };
     for (const Case& k : cases) {
         ProcessResult r = Cli(k.args);
@@ -107,7 +122,8 @@ TEST_F(CliTest, DamagedDatabaseIsRefusedAndKeptButImportReplacesIt) {
     ProcessResult r = Cli({"import", "other.9KT"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find(".bad"), std::string::npos) << r.err;
-    EXPECT_EQ(ReadBytes(std::string(kDatabaseFileName) + ".bad"), std::vector<char>({'d', 'a', 'm', 'a', 'g', 'e', 'd'}));
+    EXPECT_EQ(ReadBytes(std::string(kDatabaseFileName) + ".bad"),
+              std::vector<char>({'d', 'a', 'm', 'a', 'g', 'e', 'd'}));
     EXPECT_EQ(+LoadDb()->cards[0].KodUoo, 5u);
 }
 
@@ -142,8 +158,7 @@ TEST_F(CliTest, CsvAndExportWriteTheirFiles) {
     SaveDb();
     ASSERT_EQ(Cli({"csv", "out.csv"}).status, 0);
     auto csv = ReadBytes("out.csv");
-    EXPECT_EQ(std::string(csv.begin(), csv.end()),
-              "KodUoo;NCard;Object;SIM1_ID;SIM2_ID\r\n1001;1001;NA;NA;NA\r\n");
+    EXPECT_EQ(std::string(csv.begin(), csv.end()), "KodUoo;NCard;Object;SIM1_ID;SIM2_ID\r\n1001;1001;NA;NA;NA\r\n");
     ASSERT_EQ(Cli({"export", "COPY.9KT"}).status, 0);
     EXPECT_EQ(ReadBytes("COPY.9KT"), ReadBytes(kDatabaseFileName));
 }
@@ -206,8 +221,8 @@ TEST_F(CliTest, DatabaseThatIsNotAFileIsRefused) {
     fs::create_directory("folder.9KT");
     for (const char* db : {"fifo.9KT", "folder.9KT", "/dev/null"}) {
         for (const char* command : {"list", "merge"}) {
-            ProcessResult r = command == std::string("list") ? Cli({"--db", db, "list"})
-                                                             : Cli({"--db", db, "merge", "fifo.9KT"});
+            ProcessResult r =
+                command == std::string("list") ? Cli({"--db", db, "list"}) : Cli({"--db", db, "merge", "fifo.9KT"});
             EXPECT_EQ(r.status, 1) << db << command;
             EXPECT_NE(r.err.find(db), std::string::npos) << r.err;
         }

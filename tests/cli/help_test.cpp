@@ -19,7 +19,10 @@ TEST(ProgramHelp, HelpAndVersionGoToStandardOutput) {
         {UOO9KT_CLI, {"--help"}, "Использование: uoo9kt-cli [--db FILE] КОМАНДА"},
         {UOO9KT_CLI, {"-h"}, "Использование: uoo9kt-cli [--db FILE] КОМАНДА"},
         {UOO9KT_CLI, {"list", "--help"}, "Использование: uoo9kt-cli [--db FILE] list [--json]\n"},
-        {UOO9KT_CLI, {"read", "--help"}, "Использование: uoo9kt-cli [--db FILE] read [--port PATH] [--trace FILE] [--timeout SECONDS] [--out FILE] [--json]\n"},
+        {UOO9KT_CLI,
+         {"read", "--help"},
+         "Использование: uoo9kt-cli [--db FILE] read [--port PATH] [--trace FILE] [--timeout SECONDS] [--out FILE] "
+         "[--json]\n"},
         {UOO9KT_CLI, {"show", "-h"}, "Использование: uoo9kt-cli [--db FILE] show CODE [--json]\n"},
         {UOO9KT_CLI, {"--version"}, "uoo9kt-cli 2.15\n"},
         {UOO9KT_CLI, {"-v"}, "uoo9kt-cli 2.15\n"},
@@ -42,13 +45,17 @@ TEST(ProgramHelp, UsageErrorsExitTwoWithAHint) {
     };
     const Case cases[] = {
         {UOO9KT_CLI, {"list", "--bogus"}, "uoo9kt-cli: неизвестный параметр --bogus\nСправка: uoo9kt-cli --help\n"},
-        {UOO9KT_CLI, {"show"},
+        {UOO9KT_CLI,
+         {"show"},
          "uoo9kt-cli: команде show не хватает аргумента CODE\n"
          "Использование: uoo9kt-cli [--db FILE] show CODE [--json]\nСправка: uoo9kt-cli show --help\n"},
-        {UOO9KT_CLI, {"show", "x1"},
+        {UOO9KT_CLI,
+         {"show", "x1"},
          "uoo9kt-cli: код УО должен быть числом от 0 до 4294967295: x1\nСправка: uoo9kt-cli --help\n"},
         {UOO9KT_SIM, {"--fault", "nope"}, "uoo9kt-sim: неизвестный сбой nope\nСправка: uoo9kt-sim --help\n"},
-        {UOO9KT_SIM, {"--ready-gap"}, "uoo9kt-sim: после параметра --ready-gap нужно значение\nСправка: uoo9kt-sim --help\n"},
+        {UOO9KT_SIM,
+         {"--ready-gap"},
+         "uoo9kt-sim: после параметра --ready-gap нужно значение\nСправка: uoo9kt-sim --help\n"},
         {UOO9KT_SIM, {"pts"}, "uoo9kt-sim: лишний аргумент pts\nСправка: uoo9kt-sim --help\n"},
     };
     for (const Case& k : cases) {

@@ -68,7 +68,9 @@ SettingsEntry_v20 DistinctCard() {
     const std::uint8_t tail[4] = {0, 1, 254, 255};
     std::memcpy(c.ImageTail, tail, 4);
     SetCardText(c.NCard, "N-0042");
-    SetCardText(c.Object, "\xD1\xEA\xEB\xE0\xE4 \xB9" "5");  // "Склад №5"
+    SetCardText(c.Object,
+                "\xD1\xEA\xEB\xE0\xE4 \xB9"
+                "5");                                                 // "Склад №5"
     SetCardText(c.Address, "\xF3\xEB. \xCB\xE5\xED\xE8\xED\xE0, 1");  // "ул. Ленина, 1"
     SetCardText(c.Remark, "");
     SetCardText(c.PUK1, "11112222");

@@ -76,11 +76,13 @@ TEST(CompareSettings, NamesExactlyTheDeviceSettingsThatDiffer) {
          {"Pin1", "Cord", "Flags"}},
         {"bytes after a text's NUL", [](SettingsEntry_v20& c) { c.APN1[20] ^= 1; }, {}},
         {"image tail", [](SettingsEntry_v20& c) { c.ImageTail[3] ^= 1; }, {}},
-        {"bookkeeping", [](SettingsEntry_v20& c) {
+        {"bookkeeping",
+         [](SettingsEntry_v20& c) {
              c.ProgID ^= 1;
              c.Version ^= 3;
              c.UseSim ^= 1;
-         }, {}},
+         },
+         {}},
     };
     const SettingsEntry_v20 card = Sample();
     for (const Case& k : cases) {

@@ -33,30 +33,45 @@ protected:
 
     std::vector<std::uint8_t> LegacyCard(std::uint32_t code, std::uint8_t a, std::uint8_t b, std::uint8_t c) {
         std::vector<std::uint8_t> l(kLegacyCardSize, 0);
-        l[0] = 192; l[1] = 168; l[2] = 1; l[3] = 10;  // GateIP1
-        l[22] = 0x17; l[23] = 0x71;                   // PortLoc 6001
+        l[0] = 192;
+        l[1] = 168;
+        l[2] = 1;
+        l[3] = 10;  // GateIP1
+        l[22] = 0x17;
+        l[23] = 0x71;  // PortLoc 6001
         std::memcpy(&l[285], &code, 4);
-        l[289] = a; l[290] = b; l[291] = c;
-        l[292] = 0x19;                                // Flags
-        l[293] = 3; l[294] = 5;                       // Relay
-        l[295] = 50; l[296] = 0;                      // BalCritical
+        l[289] = a;
+        l[290] = b;
+        l[291] = c;
+        l[292] = 0x19;  // Flags
+        l[293] = 3;
+        l[294] = 5;  // Relay
+        l[295] = 50;
+        l[296] = 0;  // BalCritical
         std::memcpy(&l[297], "*100#", 5);
         std::memcpy(&l[333], "89001234567", 11);
-        l[345] = 30; l[347] = 40;                     // TimeEth, TimeGsm
-        l[349] = 0xEE; l[350] = 0xEE; l[351] = 0xEE; l[352] = 0xEE;  // not read
+        l[345] = 30;
+        l[347] = 40;  // TimeEth, TimeGsm
+        l[349] = 0xEE;
+        l[350] = 0xEE;
+        l[351] = 0xEE;
+        l[352] = 0xEE;  // not read
         std::memcpy(&l[353], "N17", 3);
         std::memcpy(&l[364], "\xCE\xE1\xFA\xE5\xEA\xF2", 6);  // "Объект" in Windows-1251
         double edit = 45000.75, prog = 45001.5;
         std::memcpy(&l[664], &edit, 8);
         std::memcpy(&l[672], &prog, 8);
-        l[680] = 0x2B; l[681] = 0x1A;                 // ProgID
-        l[682] = 0x34; l[683] = 0x12;                 // PrevProgID
-        l[684] = 3;                                   // UseSim
+        l[680] = 0x2B;
+        l[681] = 0x1A;  // ProgID
+        l[682] = 0x34;
+        l[683] = 0x12;  // PrevProgID
+        l[684] = 3;     // UseSim
         std::memcpy(&l[720], "SIM2", 4);
-        l[745] = 1;                                   // Version
-        l[746] = 0xEE; l[747] = 0xEE;                 // not read
-        l[748] = 1;                                   // BalEnable
-        std::memset(&l[749], 0xEE, 35);               // not read
+        l[745] = 1;  // Version
+        l[746] = 0xEE;
+        l[747] = 0xEE;                   // not read
+        l[748] = 1;                      // BalEnable
+        std::memset(&l[749], 0xEE, 35);  // not read
         return l;
     }
 
@@ -81,8 +96,8 @@ TEST_F(CardFileTest, SaveThenLoadGivesTheSameBytes) {
 
 TEST_F(CardFileTest, SizesThatFitNeitherLayoutChangeNothing) {
     MarkAllSlots();
-    for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{352}, std::size_t{790},
-                             std::size_t{789 * 3 + 1}}) {
+    for (std::size_t size :
+         {std::size_t{0}, std::size_t{1}, std::size_t{352}, std::size_t{790}, std::size_t{789 * 3 + 1}}) {
         std::vector<char> bytes(size, 1);
         WriteBytes("odd.9KT", bytes.data(), bytes.size());
         EXPECT_FALSE(LoadCardFile("odd.9KT", db_->cards.data(), kCardSlots, db_->templ)) << size;
@@ -161,7 +176,9 @@ TEST_F(CardFileTest, LegacyCardIsConvertedFieldByField) {
 }
 
 TEST_F(CardFileTest, LoopBitmasksDecodeByPrecedence) {
-    struct Case { std::uint8_t a, b, c, expected; };
+    struct Case {
+        std::uint8_t a, b, c, expected;
+    };
     const Case cases[] = {{1, 1, 0, 3}, {1, 1, 1, 3}, {1, 0, 0, 1}, {1, 0, 1, 1},
                           {0, 1, 0, 2}, {0, 1, 1, 2}, {0, 0, 1, 4}, {0, 0, 0, 0}};
     for (const Case& k : cases) {
@@ -197,15 +214,13 @@ TEST_F(CardFileTest, ShortReadsReportFalse) {
     // A legacy stream cut in its template.
     std::string legacy(kLegacyCardSize + 100, '\0');
     std::istringstream in2(legacy);
-    EXPECT_FALSE(LoadCardStream(in2, kLegacyCardSize + kLegacyTemplateSize, db_->cards.data(),
-                                kCardSlots, db_->templ));
+    EXPECT_FALSE(LoadCardStream(in2, kLegacyCardSize + kLegacyTemplateSize, db_->cards.data(), kCardSlots, db_->templ));
     EXPECT_EQ(+db_->templ.KodUoo, 424242u);
 }
 
 TEST_F(CardFileTest, ExistingFileThatCannotBeReadIsAnError) {
     fs::create_directory(kDatabaseFileName);
-    EXPECT_THROW(LoadCardFile(kDatabaseFileName, db_->cards.data(), kCardSlots, db_->templ),
-                 CardFileError);
+    EXPECT_THROW(LoadCardFile(kDatabaseFileName, db_->cards.data(), kCardSlots, db_->templ), CardFileError);
 }
 
 TEST_F(CardFileTest, UnwritableTargetKeepsPreviousFileAndReportsOnce) {
@@ -224,8 +239,11 @@ TEST_F(CardFileTest, UnwritableTargetKeepsPreviousFileAndReportsOnce) {
     EXPECT_EQ(reports_.size(), 2u);
     EXPECT_EQ(ReadBytes("keep.9KT"), before);
     int entries = 0;
-    for (auto& e : fs::directory_iterator(".")) { (void)e; ++entries; }
-    EXPECT_EQ(entries, 2);  // keep.9KT and dir.9KT
+    for (auto& e : fs::directory_iterator(".")) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 2);                 // keep.9KT and dir.9KT
     EXPECT_EQ(+db_->cards[0].KodUoo, 2u);  // memory untouched
 }
 
@@ -245,7 +263,10 @@ TEST_F(CardFileTest, DiskFullMidWriteKeepsPreviousFile) {
     EXPECT_EQ(reports_.size(), 1u);
     EXPECT_EQ(ReadBytes(kDatabaseFileName), before);
     int entries = 0;
-    for (auto& e : fs::directory_iterator(".")) { (void)e; ++entries; }
+    for (auto& e : fs::directory_iterator(".")) {
+        (void)e;
+        ++entries;
+    }
     EXPECT_EQ(entries, 1);
 }
 

@@ -8,9 +8,7 @@
 
 namespace {
 
-const std::uint8_t* Bytes(const SettingsEntry_v20& c) {
-    return reinterpret_cast<const std::uint8_t*>(&c);
-}
+const std::uint8_t* Bytes(const SettingsEntry_v20& c) { return reinterpret_cast<const std::uint8_t*>(&c); }
 
 TEST(CardRecord, PortsAreBigEndianAndUnsigned) {
     SettingsEntry_v20 c = EmptyCard();
@@ -36,10 +34,14 @@ TEST(CardRecord, LittleEndianNumbersSitAtTheirOffsets) {
 }
 
 TEST(CardRecord, SlotInUseThreshold) {
-    struct Case { double date; bool inUse; };
+    struct Case {
+        double date;
+        bool inUse;
+    };
     const Case cases[] = {
-        {0.0, false}, {0.0005, false}, {0.000999, false}, {0.001, true}, {45000.25, true},
-        {std::numeric_limits<double>::quiet_NaN(), false}, {-5.0, false},
+        {0.0, false},  {0.0005, false},  {0.000999, false},
+        {0.001, true}, {45000.25, true}, {std::numeric_limits<double>::quiet_NaN(), false},
+        {-5.0, false},
     };
     for (const Case& k : cases) {
         SettingsEntry_v20 c = EmptyCard();

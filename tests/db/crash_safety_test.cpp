@@ -59,9 +59,12 @@ TEST_F(CrashSafetyTest, KilledSavesNeverLeaveADamagedFile) {
         }
 
         bool ok = LoadCardFile(kDatabaseFileName, loaded->cards.data(), kCardSlots, loaded->templ);
-        if (ok && std::memcmp(loaded.get(), a.get(), sizeof(CardTables)) == 0) ++sawA;
-        else if (ok && std::memcmp(loaded.get(), b.get(), sizeof(CardTables)) == 0) ++sawB;
-        else ++damaged;
+        if (ok && std::memcmp(loaded.get(), a.get(), sizeof(CardTables)) == 0)
+            ++sawA;
+        else if (ok && std::memcmp(loaded.get(), b.get(), sizeof(CardTables)) == 0)
+            ++sawB;
+        else
+            ++damaged;
     }
     std::cout << "kills survived: " << kills - damaged << " of " << kills << " (old content " << sawA
               << ", new content " << sawB << "), damaged files: " << damaged << '\n';

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-
 #include <memory>
 
 #include "../support/file_size_limit.h"
@@ -32,7 +31,8 @@ TEST_F(CsvFileTest, EmptyDatabaseGivesOnlyTheHeader) {
 TEST_F(CsvFileTest, LinesFollowSlotOrderWithNaForEmptyTexts) {
     db_->cards[5] = MakeCard(1001);
     SetCardText(db_->cards[5].NCard, "17");
-    db_->cards[2] = MakeCard(4294967295u, 45000, "\xCC\xE0\xE3\xE0\xE7\xE8\xED; \xF1\xEA\xEB\xE0\xE4");  // cards hold Windows-1251
+    db_->cards[2] =
+        MakeCard(4294967295u, 45000, "\xCC\xE0\xE3\xE0\xE7\xE8\xED; \xF1\xEA\xEB\xE0\xE4");  // cards hold Windows-1251
     SetCardText(db_->cards[2].NCard, "");
     SetCardText(db_->cards[2].SIM1_ID, "8970");
     db_->cards[8999] = MakeCard(7, 45000, "Last");

@@ -18,7 +18,8 @@ protected:
     }
     std::vector<std::uint32_t> Codes(const CardTables& db) {
         std::vector<std::uint32_t> codes;
-        for (const auto& c : db.cards) if (IsSlotInUse(c)) codes.push_back(+c.KodUoo);
+        for (const auto& c : db.cards)
+            if (IsSlotInUse(c)) codes.push_back(+c.KodUoo);
         return codes;
     }
 
@@ -82,7 +83,10 @@ TEST_F(DatabaseOpsTest, ImportingTheBackupRestoresItAndKeepsTheCurrentCards) {
 }
 
 TEST_F(DatabaseOpsTest, MergeKeepsTheLaterCardPerCode) {
-    struct Case { double current, incoming; bool incomingWins; };
+    struct Case {
+        double current, incoming;
+        bool incomingWins;
+    };
     const Case cases[] = {{100, 200, true}, {200, 200, false}, {300, 200, false}};
     for (const Case& k : cases) {
         db_ = std::make_unique<CardTables>();
@@ -150,7 +154,10 @@ TEST_F(DatabaseOpsTest, MergeOverCapacityIsRefusedAndChangesNothing) {
 
 // The limit itself fits: 8999 + 1 cards merge, 9000 + 1 do not.
 TEST_F(DatabaseOpsTest, MergeFillsExactlyEveryCardSlot) {
-    struct Case { int current; MergeOutcome outcome; };
+    struct Case {
+        int current;
+        MergeOutcome outcome;
+    };
     for (const Case& k : {Case{kCardSlots - 1, MergeOutcome::Merged}, Case{kCardSlots, MergeOutcome::TooManyCards}}) {
         db_ = std::make_unique<CardTables>();
         other_ = std::make_unique<CardTables>();

@@ -12,13 +12,14 @@ TEST(DayCount, KnownDates) {
     EXPECT_DOUBLE_EQ(DayCountFromLocal({1899, 12, 30, 0, 0, 0, 0}), 0.0);
     EXPECT_DOUBLE_EQ(DayCountFromLocal({1900, 1, 1, 0, 0, 0, 0}), 2.0);
     EXPECT_DOUBLE_EQ(DayCountFromLocal({2000, 1, 1, 12, 0, 0, 0}), 36526.5);
-    EXPECT_NEAR(DayCountFromLocal({2012, 3, 25, 14, 5, 9, 0}), 40993.0 + (14 * 3600 + 5 * 60 + 9) / 86400.0,
-                1e-9);
+    EXPECT_NEAR(DayCountFromLocal({2012, 3, 25, 14, 5, 9, 0}), 40993.0 + (14 * 3600 + 5 * 60 + 9) / 86400.0, 1e-9);
 }
 
 TEST(DayCount, RoundTripsToTheMillisecond) {
     const LocalDateTime cases[] = {
-        {2012, 3, 25, 14, 5, 9, 0}, {1999, 12, 31, 23, 59, 59, 999}, {2026, 2, 28, 0, 0, 0, 0},
+        {2012, 3, 25, 14, 5, 9, 0},
+        {1999, 12, 31, 23, 59, 59, 999},
+        {2026, 2, 28, 0, 0, 0, 0},
         {2024, 2, 29, 6, 7, 8, 9},
     };
     for (const LocalDateTime& t : cases) {
@@ -43,8 +44,10 @@ TEST(DayCount, NowFollowsTheLocalClock) {
     double days = DayCountFromTimePoint(tp);
     // 1 January 1971 00:00 UTC is 10:00 local.
     EXPECT_NEAR(days, DayCountFromLocal({1971, 1, 1, 10, 0, 0, 0}), 1e-9);
-    if (old) setenv("TZ", saved.c_str(), 1);
-    else unsetenv("TZ");
+    if (old)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
     tzset();
 }
 

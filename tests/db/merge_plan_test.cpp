@@ -46,12 +46,9 @@ TEST_F(MergePlanTest, ListsEachCodeWithItsFateAndBothDates) {
         std::optional<double> currentDate, incomingDate;
     };
     const Expected expected[] = {
-        {5, MergeAction::Kept, 44000.0, std::nullopt},
-        {6, MergeAction::Added, std::nullopt, 45004.0},
-        {7, MergeAction::Taken, 45001.0, 45005.0},
-        {100, MergeAction::Kept, 45002.0, 45001.0},
-        {32000, MergeAction::Kept, 45000.0, 45000.0},
-        {2147483648u, MergeAction::Added, std::nullopt, 45003.0},
+        {5, MergeAction::Kept, 44000.0, std::nullopt}, {6, MergeAction::Added, std::nullopt, 45004.0},
+        {7, MergeAction::Taken, 45001.0, 45005.0},     {100, MergeAction::Kept, 45002.0, 45001.0},
+        {32000, MergeAction::Kept, 45000.0, 45000.0},  {2147483648u, MergeAction::Added, std::nullopt, 45003.0},
     };
     ASSERT_EQ(plan.size(), std::size(expected));
     for (std::size_t i = 0; i < plan.size(); ++i) {

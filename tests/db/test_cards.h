@@ -8,8 +8,7 @@
 // references, and a reference to a packed field may be misaligned.
 
 // A card in use with the fields tests look at most.
-inline SettingsEntry_v20 MakeCard(std::uint32_t code, double editDate = 45000.5,
-                                  const std::string& object = "") {
+inline SettingsEntry_v20 MakeCard(std::uint32_t code, double editDate = 45000.5, const std::string& object = "") {
     SettingsEntry_v20 c = EmptyCard();
     c.KodUoo = code;
     c.EditDate = editDate;

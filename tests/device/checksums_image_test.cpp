@@ -97,8 +97,7 @@ TEST(DeviceImage, PinsOfUnusedSimsReadAsEmpty) {
         std::uint8_t useSim;
         bool pin1Kept, pin2Kept;
     };
-    const Case cases[] = {{0, false, false}, {1, true, false}, {2, false, true},
-                          {3, true, true},   {7, true, true}};
+    const Case cases[] = {{0, false, false}, {1, true, false}, {2, false, true}, {3, true, true}, {7, true, true}};
     for (int generation : {1, 2}) {
         for (const Case& c : cases) {
             SettingsEntry_v20 card = FullCard(static_cast<std::uint8_t>(generation));
@@ -138,8 +137,10 @@ TEST(DeviceImage, RandomBytesAreNever255AndChangeTheCrc) {
         ASSERT_EQ(BuildDeviceImage(&card, image, &crc, 2, random), 358);
         ASSERT_NE(image[354], 255);
         ASSERT_NE(image[355], 255);
-        if (run == 0) firstCrc = crc;
-        else differentCrc |= crc != firstCrc;
+        if (run == 0)
+            firstCrc = crc;
+        else
+            differentCrc |= crc != firstCrc;
     }
     EXPECT_TRUE(differentCrc);
 }

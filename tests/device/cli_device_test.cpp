@@ -31,8 +31,7 @@ struct CliResult {
 };
 
 // Runs uoo9kt-cli to its end; `whileRunning` gets its process id once started.
-CliResult RunCli(const std::vector<std::string>& args,
-                 const std::function<void(pid_t)>& whileRunning = {}) {
+CliResult RunCli(const std::vector<std::string>& args, const std::function<void(pid_t)>& whileRunning = {}) {
     int outPipe[2], errPipe[2];
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return {};
     const pid_t pid = fork();
@@ -83,9 +82,8 @@ std::string FileBytes(const fs::path& path) {
 class CliDevice : public testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::path(testing::TempDir()) /
-               ("uoo9kt_cli_device_" + std::to_string(getpid()) + "_" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::path(testing::TempDir()) / ("uoo9kt_cli_device_" + std::to_string(getpid()) + "_" +
+                                               testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         db_ = dir_ / "ProgInfo_20.9KT";
@@ -139,13 +137,12 @@ TEST_F(CliDevice, ProgramThenReadGivesBackTheSettingsWritten) {
     EXPECT_EQ(double{stamped.EditDate}, 45000.5);
 
     const fs::path out = dir_ / "block.bin";
-    const CliResult read =
-        RunCli({"read", "--port", sim.Path(), "--out", out.string(), "--json"});
+    const CliResult read = RunCli({"read", "--port", sim.Path(), "--out", out.string(), "--json"});
     ASSERT_EQ(read.status, 0) << read.err;
     const std::string block = FileBytes(out);
     ASSERT_EQ(block.size(), kSettingsSize);
     SettingsEntry_v20 expected = card_;
-    expected.Pin2[0] = 0;  // SIM 2 not in use
+    expected.Pin2[0] = 0;                      // SIM 2 not in use
     std::memset(expected.BalCodeSim1, 0, 48);  // balance check off
     EXPECT_EQ(std::memcmp(block.data(), &expected, kDeviceSettingsSize), 0);
     EXPECT_EQ(static_cast<std::uint8_t>(block[356]) | static_cast<std::uint8_t>(block[357]) << 8, id);
@@ -159,8 +156,7 @@ TEST_F(CliDevice, FailuresPrintTheWindowsMessageAndLeaveTheDatabase) {
         SimProcess sim(UOO9KT_SIM_PATH, {"--no-pacing", "--fault", "announce-error"});
         const CliResult program = RunCli({"--db", db_.string(), "program", "777", "--port", sim.Path()});
         EXPECT_EQ(program.status, 1);
-        EXPECT_NE(program.err.find(ProgFailedText(kReasonProgDeviceError)), std::string::npos)
-            << program.err;
+        EXPECT_NE(program.err.find(ProgFailedText(kReasonProgDeviceError)), std::string::npos) << program.err;
         const CliResult read = RunCli({"read", "--port", sim.Path()});
         EXPECT_EQ(read.status, 1);
         EXPECT_NE(read.err.find(ReadFailedText(kReasonReadDeviceError)), std::string::npos) << read.err;
@@ -169,8 +165,7 @@ TEST_F(CliDevice, FailuresPrintTheWindowsMessageAndLeaveTheDatabase) {
     const CliResult noCable = RunCli({"--db", db_.string(), "program", "777", "--port", missing});
     EXPECT_EQ(noCable.status, 1);
     // The specified reason first, then the port and the cause.
-    EXPECT_NE(noCable.err.find(ProgFailedText(std::string(kReasonNoCable) + "\nПорт " + missing +
-                                              " не существует.")),
+    EXPECT_NE(noCable.err.find(ProgFailedText(std::string(kReasonNoCable) + "\nПорт " + missing + " не существует.")),
               std::string::npos)
         << noCable.err;
     const CliResult noCard = RunCli({"--db", db_.string(), "program", "778", "--port", "/dev/null"});
@@ -192,11 +187,10 @@ TEST_F(CliDevice, ACablePulledOutIsACableErrorAndLeavesTheDatabase) {
 TEST_F(CliDevice, CtrlCStopsTheRunAndLeavesTheDatabase) {
     const std::string before = FileBytes(db_);
     SimProcess sim(UOO9KT_SIM_PATH, {"--no-pacing", "--fault", "silent:4"});
-    const CliResult program =
-        RunCli({"--db", db_.string(), "program", "777", "--port", sim.Path()}, [&](pid_t pid) {
-            sim.WaitFor("silent");
-            kill(pid, SIGINT);
-        });
+    const CliResult program = RunCli({"--db", db_.string(), "program", "777", "--port", sim.Path()}, [&](pid_t pid) {
+        sim.WaitFor("silent");
+        kill(pid, SIGINT);
+    });
     EXPECT_EQ(program.status, 1);
     EXPECT_NE(program.err.find(kProgStoppedText), std::string::npos) << program.err;
     EXPECT_EQ(program.err.find("Причина"), std::string::npos);
@@ -217,8 +211,7 @@ TEST_F(CliDevice, TimeoutStopsARunTheDeviceNeverAnswers) {
     const std::string before = FileBytes(db_);
     SimProcess sim(UOO9KT_SIM_PATH, {"--no-pacing", "--fault", "never-ready"});
     const auto start = std::chrono::steady_clock::now();
-    const CliResult program =
-        RunCli({"--db", db_.string(), "program", "777", "--port", sim.Path(), "--timeout", "1"});
+    const CliResult program = RunCli({"--db", db_.string(), "program", "777", "--port", sim.Path(), "--timeout", "1"});
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(program.status, 1);
     EXPECT_NE(program.err.find(kProgStoppedText), std::string::npos) << program.err;
@@ -335,11 +328,10 @@ TEST_F(CliDevice, MergeDuringProgramIsRefusedAndNothingIsLost) {
 
     SimProcess sim(UOO9KT_SIM_PATH, {"--ready-gap", "1500"});
     CliResult merge;
-    const CliResult program =
-        RunCli({"--db", db_.string(), "program", "777", "--port", sim.Path()}, [&](pid_t) {
-            ASSERT_TRUE(WaitForWriterLock(db_));
-            merge = RunCli({"--db", db_.string(), "merge", colleague.string()});
-        });
+    const CliResult program = RunCli({"--db", db_.string(), "program", "777", "--port", sim.Path()}, [&](pid_t) {
+        ASSERT_TRUE(WaitForWriterLock(db_));
+        merge = RunCli({"--db", db_.string(), "merge", colleague.string()});
+    });
     ASSERT_EQ(program.status, 0) << program.err;
     EXPECT_EQ(merge.status, 1);
     EXPECT_NE(merge.err.find(db_.string()), std::string::npos) << merge.err;
@@ -351,8 +343,7 @@ TEST_F(CliDevice, MergeDuringProgramIsRefusedAndNothingIsLost) {
     SettingsEntry_v20 templ{};
     ASSERT_TRUE(LoadCardFile(db_, loaded->data(), kCardSlots, templ));
     EXPECT_EQ(std::uint32_t{(*loaded)[0].KodUoo}, 777u);
-    EXPECT_EQ(std::uint16_t{(*loaded)[0].ProgID},
-              static_cast<std::uint16_t>(std::stoul(program.out, nullptr, 16)));
+    EXPECT_EQ(std::uint16_t{(*loaded)[0].ProgID}, static_cast<std::uint16_t>(std::stoul(program.out, nullptr, 16)));
     EXPECT_EQ(std::uint32_t{(*loaded)[1].KodUoo}, 888u);
 }
 
@@ -372,11 +363,10 @@ TEST_F(CliDevice, ProgramRefusesADatabaseItCouldNotSaveBeforeTheRun) {
 // now in the device.
 TEST_F(CliDevice, SaveFailingAfterTheRunNamesTheIdInTheDevice) {
     SimProcess sim(UOO9KT_SIM_PATH, {"--ready-gap", "1000"});
-    const CliResult program =
-        RunCli({"--db", db_.string(), "program", "777", "--port", sim.Path()}, [&](pid_t) {
-            ASSERT_TRUE(sim.WaitFor("rx WRITE"));  // the save check lies behind
-            fs::permissions(db_, fs::perms::owner_read);
-        });
+    const CliResult program = RunCli({"--db", db_.string(), "program", "777", "--port", sim.Path()}, [&](pid_t) {
+        ASSERT_TRUE(sim.WaitFor("rx WRITE"));  // the save check lies behind
+        fs::permissions(db_, fs::perms::owner_read);
+    });
     EXPECT_EQ(program.status, 1);
     ASSERT_EQ(program.out.size(), 5u) << program.out;
     EXPECT_NE(program.err.find("ID в приборе: " + program.out.substr(0, 4)), std::string::npos) << program.err;

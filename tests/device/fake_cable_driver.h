@@ -53,10 +53,8 @@ struct FakeCableDriver : CableDriver {
         calls.push_back("baud " + std::to_string(baud));
         return baudStatus;
     }
-    int SetDataCharacteristics(std::uint32_t, std::uint8_t bits, std::uint8_t stop,
-                               std::uint8_t parity) override {
-        calls.push_back("data " + std::to_string(bits) + " " + std::to_string(stop) + " " +
-                        std::to_string(parity));
+    int SetDataCharacteristics(std::uint32_t, std::uint8_t bits, std::uint8_t stop, std::uint8_t parity) override {
+        calls.push_back("data " + std::to_string(bits) + " " + std::to_string(stop) + " " + std::to_string(parity));
         return dataStatus;
     }
     int SetFlowControl(std::uint32_t, std::uint16_t flow, std::uint8_t, std::uint8_t) override {
@@ -67,8 +65,7 @@ struct FakeCableDriver : CableDriver {
         calls.push_back("latency " + std::to_string(ms));
         return latencyStatus;
     }
-    int GetQueueStatus(std::uint32_t, std::uint32_t& rx, std::uint32_t& tx,
-                       std::uint32_t& events) override {
+    int GetQueueStatus(std::uint32_t, std::uint32_t& rx, std::uint32_t& tx, std::uint32_t& events) override {
         pending.clear();
         if (!replies.empty()) {
             pending = replies.front();
@@ -84,8 +81,7 @@ struct FakeCableDriver : CableDriver {
         std::memcpy(buffer, pending.data(), read);
         return readStatus;
     }
-    int Write(std::uint32_t, const std::uint8_t* bytes, std::uint32_t count,
-              std::uint32_t& wrote) override {
+    int Write(std::uint32_t, const std::uint8_t* bytes, std::uint32_t count, std::uint32_t& wrote) override {
         written.append(reinterpret_cast<const char*>(bytes), count);
         sleepsBeforeWrite.push_back(sleeps.size());
         wrote = count - std::min(count, writeShortBy);

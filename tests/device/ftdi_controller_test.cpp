@@ -14,7 +14,7 @@ namespace {
 
 using testing::ElementsAre;
 
-const std::vector<std::string> kFullOpen = {"create",      "list",   "open FT0001", "baud 19200",
+const std::vector<std::string> kFullOpen = {"create",     "list",   "open FT0001", "baud 19200",
                                             "data 8 0 0", "flow 0", "latency 100"};
 
 TEST(FtdiOpen, OneCableIsOpenedBySerialAndConfigured) {
@@ -68,8 +68,7 @@ TEST(FtdiOpen, ListOrOpenFailureIsADriverFailureWithNothingToClose) {
 TEST(FtdiOpen, AFailedSettingClosesOnceAfterAllFourWereTried) {
     for (int which = 0; which < 4; ++which) {
         FakeCableDriver driver;
-        int* statuses[] = {&driver.baudStatus, &driver.dataStatus, &driver.flowStatus,
-                           &driver.latencyStatus};
+        int* statuses[] = {&driver.baudStatus, &driver.dataStatus, &driver.flowStatus, &driver.latencyStatus};
         *statuses[which] = 1;
         {
             FTDI_Controller link(driver);
@@ -172,7 +171,10 @@ TEST(FtdiExchange, DriverFailuresGiveCableError) {
         {"write: WRITE short", false, [](FakeCableDriver& d) { d.writeShortBy = 1; }},
         {"write: queue status fails", false, [](FakeCableDriver& d) { d.queueStatus = 1; }},
         {"write: read fails", false,
-         [](FakeCableDriver& d) { d.replies = {"x"}; d.readStatus = 1; }},
+         [](FakeCableDriver& d) {
+             d.replies = {"x"};
+             d.readStatus = 1;
+         }},
         {"read: READ fails", true, [](FakeCableDriver& d) { d.writeStatus = 1; }},
         {"read: queue status fails", true, [](FakeCableDriver& d) { d.queueStatus = 1; }},
     };
@@ -214,9 +216,7 @@ TEST(ProgrammingRun, OpenFailuresGiveTheirReasonsAndSendNothing) {
         int openStatus;
         const char* reason;
     };
-    const Case cases[] = {{0, 0, kReasonNoCable},
-                          {2, 0, kReasonSeveralCables},
-                          {1, 2, kReasonDriverFailure}};
+    const Case cases[] = {{0, 0, kReasonNoCable}, {2, 0, kReasonSeveralCables}, {1, 2, kReasonDriverFailure}};
     SettingsEntry_v20 card = EmptyCard();
     card.Version = 2;
     for (const Case& c : cases) {

@@ -46,14 +46,13 @@ TEST_P(RepliesInPieces, BothExchangesSucceed) {
     EXPECT_EQ(std::memcmp(read.ReadBack.data(), block, kSettingsSize), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Adapters, RepliesInPieces,
-    testing::Values(DeliveryCase{"OneByteAtATime", {"--one-byte"}},
-                    DeliveryCase{"SplitAfterFirstByte", {"--split-at", "1"}},
-                    DeliveryCase{"SplitAfterLengthByte", {"--split-at", "2"}},
-                    DeliveryCase{"SplitInsideWordsAndFrames", {"--split-at", "3"}},
-                    DeliveryCase{"SplitBeforeChecksum", {"--split-at", "34", "--ready-next"}}),
-    [](const testing::TestParamInfo<DeliveryCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Adapters, RepliesInPieces,
+                         testing::Values(DeliveryCase{"OneByteAtATime", {"--one-byte"}},
+                                         DeliveryCase{"SplitAfterFirstByte", {"--split-at", "1"}},
+                                         DeliveryCase{"SplitAfterLengthByte", {"--split-at", "2"}},
+                                         DeliveryCase{"SplitInsideWordsAndFrames", {"--split-at", "3"}},
+                                         DeliveryCase{"SplitBeforeChecksum", {"--split-at", "34", "--ready-next"}}),
+                         [](const testing::TestParamInfo<DeliveryCase>& info) { return info.param.name; });
 
 struct HangUpCase {
     const char* name;
@@ -88,11 +87,11 @@ TEST_P(CablePulledOut, IsACableErrorAtOnce) {
     EXPECT_EQ(sim.Count("image 358 ok"), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Phases, CablePulledOut,
-    testing::Values(HangUpCase{"ProgrammingAnnounce", false, 0}, HangUpCase{"ProgrammingTransfer", false, 3},
-                    HangUpCase{"ReadingRequest", true, 0}, HangUpCase{"ReadingTransfer", true, 3}),
-    [](const testing::TestParamInfo<HangUpCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Phases, CablePulledOut,
+                         testing::Values(HangUpCase{"ProgrammingAnnounce", false, 0},
+                                         HangUpCase{"ProgrammingTransfer", false, 3},
+                                         HangUpCase{"ReadingRequest", true, 0}, HangUpCase{"ReadingTransfer", true, 3}),
+                         [](const testing::TestParamInfo<HangUpCase>& info) { return info.param.name; });
 
 // Frames of 33 to 35 image bytes are within what the program accepts.
 TEST(DeviceFrames, LongerThan32BytesReadWhole) {
@@ -161,14 +160,19 @@ std::string FrameOf(int n) {
 
 INSTANTIATE_TEST_SUITE_P(
     Violations, StrictSimulator,
-    testing::Values(
-        ViolationCase{"OkBeforeTheEndFrame", {}, {{"READ", "tx READY"}, {"NEXT", "tx frame 1 32"}, {"OK", ""}},
-                      "OK before the end frame"},
-        ViolationCase{"WordsGlued", {}, {{"READNEXT", ""}}, "glued to the word or frame before"},
-        ViolationCase{"FrameBeforeItWasAsked", {"--ready-gap", "1000"}, {{"WRITE", "tx READY"}, {FrameOf(32), ""}},
-                      "frame 32 before it was asked for"},
-        ViolationCase{"BytesAfterTheEnd", {}, {{"READ", "tx READY"}, {"ERROR", "rx ERROR"}, {"NEXT", ""}},
-                      "bytes after the end of the exchange"}),
+    testing::Values(ViolationCase{"OkBeforeTheEndFrame",
+                                  {},
+                                  {{"READ", "tx READY"}, {"NEXT", "tx frame 1 32"}, {"OK", ""}},
+                                  "OK before the end frame"},
+                    ViolationCase{"WordsGlued", {}, {{"READNEXT", ""}}, "glued to the word or frame before"},
+                    ViolationCase{"FrameBeforeItWasAsked",
+                                  {"--ready-gap", "1000"},
+                                  {{"WRITE", "tx READY"}, {FrameOf(32), ""}},
+                                  "frame 32 before it was asked for"},
+                    ViolationCase{"BytesAfterTheEnd",
+                                  {},
+                                  {{"READ", "tx READY"}, {"ERROR", "rx ERROR"}, {"NEXT", ""}},
+                                  "bytes after the end of the exchange"}),
     [](const testing::TestParamInfo<ViolationCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -29,15 +29,13 @@ std::string Hex(std::uint16_t value) {
 
 bool AnyLineStartsWith(SimProcess& sim, const std::string& prefix) {
     const auto& lines = sim.Lines();
-    return std::any_of(lines.begin(), lines.end(),
-                       [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
 }
 
 // The lines printed after the first `line`.
 // The simulator's lines after `line`, once `last` (when given) has been printed:
 // the run may end before the simulator has logged what it received last.
-std::vector<std::string> LinesAfter(SimProcess& sim, const std::string& line,
-                                    const std::string& last = {}) {
+std::vector<std::string> LinesAfter(SimProcess& sim, const std::string& line, const std::string& last = {}) {
     if (!last.empty()) sim.WaitFor(last, 1, std::chrono::seconds(10));
     const auto& lines = sim.Lines();
     auto it = std::find(lines.begin(), lines.end(), line);
@@ -73,8 +71,7 @@ TEST_P(ProgrammingOverPty, DeviceReceivesEveryFrameAndTheImageReadsBack) {
     std::vector<std::string> expected = {"rx WRITE", c.readyNext ? "tx READYNEXT" : "tx READY"};
     if (!c.readyNext) expected.push_back("tx NEXT");
     for (int frame = 1; frame <= 12; ++frame) {
-        expected.push_back("rx frame " + std::to_string(frame) + " " +
-                           std::to_string(frame == 12 ? last : 32) + " ok");
+        expected.push_back("rx frame " + std::to_string(frame) + " " + std::to_string(frame == 12 ? last : 32) + " ok");
         if (frame < 12) expected.push_back("tx NEXT");
     }
     expected.push_back("tx NEXT");
@@ -95,8 +92,8 @@ TEST_P(ProgrammingOverPty, DeviceReceivesEveryFrameAndTheImageReadsBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, ProgrammingOverPty,
-                         testing::Values(ProgrammingCase{2, false}, ProgrammingCase{2, true},
-                                         ProgrammingCase{1, false}, ProgrammingCase{1, true}),
+                         testing::Values(ProgrammingCase{2, false}, ProgrammingCase{2, true}, ProgrammingCase{1, false},
+                                         ProgrammingCase{1, true}),
                          [](const testing::TestParamInfo<ProgrammingCase>& info) {
                              return "Gen" + std::to_string(info.param.generation) +
                                     (info.param.readyNext ? "ReadyNext" : "Ready");
@@ -142,11 +139,9 @@ TEST_P(ProgrammingFailure, GivesTheReasonAndStampsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, ProgrammingFailure,
-    testing::Values(
-        FailureCase{"ErrorToWrite", {"--fault", "announce-error"}, kReasonProgDeviceError, "tx ERROR"},
-        FailureCase{"ErrorAfterFrame", {"--fault", "transfer-error:3"}, kReasonProgDeviceError,
-                    "tx ERROR"},
-        FailureCase{"SilentAfterFrame", {"--fault", "silent:2"}, kReasonProgDeviceError, "silent"}),
+    testing::Values(FailureCase{"ErrorToWrite", {"--fault", "announce-error"}, kReasonProgDeviceError, "tx ERROR"},
+                    FailureCase{"ErrorAfterFrame", {"--fault", "transfer-error:3"}, kReasonProgDeviceError, "tx ERROR"},
+                    FailureCase{"SilentAfterFrame", {"--fault", "silent:2"}, kReasonProgDeviceError, "silent"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 class ReadingFailure : public testing::TestWithParam<FailureCase> {};
@@ -161,34 +156,29 @@ TEST_P(ReadingFailure, GivesTheReasonAndLeavesTheBlockZero) {
     EXPECT_FALSE(outcome.RunSucceeded);
     EXPECT_EQ(outcome.FailReason, c.reason);
     EXPECT_EQ(outcome.ReadGeneration, 2);
-    EXPECT_TRUE(std::all_of(outcome.ReadBack.begin(), outcome.ReadBack.end(),
-                            [](std::uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(std::all_of(outcome.ReadBack.begin(), outcome.ReadBack.end(), [](std::uint8_t b) { return b == 0; }));
     ASSERT_TRUE(sim.WaitFor(c.lastSimLine));
     EXPECT_EQ(sim.Lines().back(), c.lastSimLine);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, ReadingFailure,
-    testing::Values(
-        FailureCase{"ErrorToRead", {"--fault", "announce-error"}, kReasonReadDeviceError, "tx ERROR"},
-        FailureCase{"BadFrameChecksum", {"--fault", "bad-checksum:2"}, kReasonReadDeviceError,
-                    "rx ERROR"},
-        FailureCase{"SilentAfterFrame", {"--fault", "silent:3"}, kReasonReadDeviceError, "rx ERROR"},
-        FailureCase{"DamagedImageByte", {"--fault", "damaged-byte"}, kReasonBadData, "rx OK"},
-        FailureCase{"Image300Bytes", {"--fault", "short-image"}, kReasonBadData, "rx OK"},
-        FailureCase{"MoreThan4096Bytes", {"--fault", "oversize"}, kReasonReadDeviceError,
-                    "rx ERROR"},
-        FailureCase{"ErrorDuringTransfer", {"--fault", "read-error:4"}, kReasonReadDeviceError, "rx ERROR"},
-        FailureCase{"FramesOf36Bytes", {"--frame-size", "36"}, kReasonReadDeviceError, "rx ERROR"},
-        FailureCase{"HundredBytesQueued", {"--fault", "flood:2"}, kReasonReadDeviceError, "rx ERROR"}),
+    testing::Values(FailureCase{"ErrorToRead", {"--fault", "announce-error"}, kReasonReadDeviceError, "tx ERROR"},
+                    FailureCase{"BadFrameChecksum", {"--fault", "bad-checksum:2"}, kReasonReadDeviceError, "rx ERROR"},
+                    FailureCase{"SilentAfterFrame", {"--fault", "silent:3"}, kReasonReadDeviceError, "rx ERROR"},
+                    FailureCase{"DamagedImageByte", {"--fault", "damaged-byte"}, kReasonBadData, "rx OK"},
+                    FailureCase{"Image300Bytes", {"--fault", "short-image"}, kReasonBadData, "rx OK"},
+                    FailureCase{"MoreThan4096Bytes", {"--fault", "oversize"}, kReasonReadDeviceError, "rx ERROR"},
+                    FailureCase{"ErrorDuringTransfer", {"--fault", "read-error:4"}, kReasonReadDeviceError, "rx ERROR"},
+                    FailureCase{"FramesOf36Bytes", {"--frame-size", "36"}, kReasonReadDeviceError, "rx ERROR"},
+                    FailureCase{"HundredBytesQueued", {"--fault", "flood:2"}, kReasonReadDeviceError, "rx ERROR"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 TEST(ReadingOverPty, BadChecksumIsAnsweredAtOnceAndOversizeAfterExactly4096Bytes) {
     {
         SimProcess sim(UOO9KT_SIM_PATH, {"--no-pacing", "--fault", "bad-checksum:2"});
         Read(sim);
-        EXPECT_EQ(LinesAfter(sim, "tx frame 2 32 bad-checksum", "rx ERROR"),
-                  std::vector<std::string>{"rx ERROR"});
+        EXPECT_EQ(LinesAfter(sim, "tx frame 2 32 bad-checksum", "rx ERROR"), std::vector<std::string>{"rx ERROR"});
     }
     {
         SimProcess sim(UOO9KT_SIM_PATH, {"--no-pacing", "--fault", "oversize"});
@@ -201,8 +191,7 @@ TEST(ReadingOverPty, BadChecksumIsAnsweredAtOnceAndOversizeAfterExactly4096Bytes
 TEST(ReadingOverPty, Generation1ImageDecodes) {
     const SettingsEntry_v20 card = TestCard(1);
     const std::vector<std::uint8_t> image = ExpectedImage(card, 3);
-    const std::filesystem::path file =
-        std::filesystem::path(testing::TempDir()) / "uoo9kt_gen1_image.bin";
+    const std::filesystem::path file = std::filesystem::path(testing::TempDir()) / "uoo9kt_gen1_image.bin";
     std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
     SimProcess sim(UOO9KT_SIM_PATH, {"--no-pacing", "--image", file.string()});
@@ -221,8 +210,7 @@ TEST(ReadingOverPty, EndFrameGluedToAByteIsAnEmptyFrameAndANextFollows) {
     const ReadOutcome outcome = Read(sim);
     ASSERT_TRUE(outcome.RunSucceeded) << outcome.FailReason;
     EXPECT_EQ(outcome.ReadGeneration, 2);
-    EXPECT_EQ(LinesAfter(sim, "tx end glued", "rx OK"),
-              (std::vector<std::string>{"rx NEXT", "tx end", "rx OK"}));
+    EXPECT_EQ(LinesAfter(sim, "tx end glued", "rx OK"), (std::vector<std::string>{"rx NEXT", "tx end", "rx OK"}));
 }
 
 // Stops during each phase: the run sets neither flag and sends nothing after

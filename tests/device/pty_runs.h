@@ -44,7 +44,7 @@ private:
 };
 
 inline ProgOutcome Program(SimProcess& sim, const SettingsEntry_v20& card, unsigned seed,
-                    const char* stopAfter = nullptr, int times = 1) {
+                           const char* stopAfter = nullptr, int times = 1) {
     SerialCableDriver driver(sim.Path());
     FTDI_Controller link(driver);
     std::mt19937 random(seed);
@@ -75,4 +75,3 @@ inline std::vector<std::uint8_t> ExpectedImage(const SettingsEntry_v20& card, un
     const int length = BuildDeviceImage(&card, image, &crc, card.Version, random);
     return {image, image + length};
 }
-

@@ -73,26 +73,25 @@ INSTANTIATE_TEST_SUITE_P(
     Pieces, ReplySplits,
     testing::Values(
         SplitCase{"ReadyOneByteAtATime", Bytes("READY"), EveryByte(5)},
-        SplitCase{"ReadyNextInThree", Bytes("READYNEXT"), {2, 7}},
-        SplitCase{"ErrorInTwo", Bytes("ERROR"), {3}},
-        SplitCase{"OkInTwo", Bytes("OK"), {1}},
-        SplitCase{"NextInTwo", Bytes("NEXT"), {2}},
-        SplitCase{"FrameAfterStartByte", Frame(32), {1}},
-        SplitCase{"FrameAfterLengthByte", Frame(32), {2}},
-        SplitCase{"FrameBeforeChecksum", Frame(32), {34}},
-        SplitCase{"FrameInThreeBursts", Frame(35), {10, 20}},
-        SplitCase{"FrameOneByteAtATime", Frame(33), EveryByte(36)},
-        SplitCase{"LastFrameOfSix", Frame(6), {4}},
-        SplitCase{"EndFrameInTwo", Frame(0), {2}},
-        SplitCase{"FrameOfThirtySixOrMore", Frame(40), {30}},
+        SplitCase{"ReadyNextInThree", Bytes("READYNEXT"), {2, 7}}, SplitCase{"ErrorInTwo", Bytes("ERROR"), {3}},
+        SplitCase{"OkInTwo", Bytes("OK"), {1}}, SplitCase{"NextInTwo", Bytes("NEXT"), {2}},
+        SplitCase{"FrameAfterStartByte", Frame(32), {1}}, SplitCase{"FrameAfterLengthByte", Frame(32), {2}},
+        SplitCase{"FrameBeforeChecksum", Frame(32), {34}}, SplitCase{"FrameInThreeBursts", Frame(35), {10, 20}},
+        SplitCase{"FrameOneByteAtATime", Frame(33), EveryByte(36)}, SplitCase{"LastFrameOfSix", Frame(6), {4}},
+        SplitCase{"EndFrameInTwo", Frame(0), {2}}, SplitCase{"FrameOfThirtySixOrMore", Frame(40), {30}},
         SplitCase{"ManyFramesQueued", Join(Join(Frame(32), Frame(32)), Join(Frame(32), Frame(6))), {50}}),
     [](const testing::TestParamInfo<SplitCase>& info) { return info.param.name; });
 
 // Whole replies, and whatever cannot begin one, cost no waiting.
 TEST(ReplyAssembler, WholeRepliesAndNoiseAreHandedOnAtOnce) {
-    const std::vector<std::vector<std::uint8_t>> cases = {
-        Bytes("READY"), Bytes("NEXT"), Frame(32), Frame(0), Join(Frame(0), {0x00}),
-        Bytes("XYZ"), Join(Bytes("OK"), Bytes("NEXT")), {0x00, 0xFF}};
+    const std::vector<std::vector<std::uint8_t>> cases = {Bytes("READY"),
+                                                          Bytes("NEXT"),
+                                                          Frame(32),
+                                                          Frame(0),
+                                                          Join(Frame(0), {0x00}),
+                                                          Bytes("XYZ"),
+                                                          Join(Bytes("OK"), Bytes("NEXT")),
+                                                          {0x00, 0xFF}};
     for (const auto& reply : cases) {
         ReplyAssembler assembler;
         const Clock::time_point now{};
@@ -105,8 +104,10 @@ TEST(ReplyAssembler, WholeRepliesAndNoiseAreHandedOnAtOnce) {
 // longer than any adapter holds bytes, so the exchange sees it and fails as
 // the device meant it to.
 TEST(ReplyAssembler, ReleasesAPartOnlyAfterTheLineWentQuiet) {
-    const std::vector<std::vector<std::uint8_t>> cases = {
-        {0x3A}, {0x3A, 0x20, 1, 2, 3}, Bytes("REA"), Join(Frame(4), Bytes("NE"))};
+    const std::vector<std::vector<std::uint8_t>> cases = {{0x3A},
+                                                          {0x3A, 0x20, 1, 2, 3},
+                                                          Bytes("REA"),
+                                                          Join(Frame(4), Bytes("NE"))};
     for (const auto& part : cases) {
         ReplyAssembler assembler;
         const Clock::time_point start{};

@@ -57,9 +57,9 @@ TEST(SerialTrace, AProgrammingRunShowsEveryFrameInAPrivateFile) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     const std::string text = FileText(path);
     EXPECT_EQ(text.find("old"), std::string::npos);
-    for (const char* line : {"= open FT0001: status 0", "= baud 19200: status 0", "= latency timer 100 ms: status 0",
-                             "> 57 52 49 54 45  WRITE", "< 52 45 41 44 59 4E 45 58 54  READYNEXT",
-                             "> 3A 00 C6  :..", "< 4F 4B  OK"}) {
+    for (const char* line :
+         {"= open FT0001: status 0", "= baud 19200: status 0", "= latency timer 100 ms: status 0",
+          "> 57 52 49 54 45  WRITE", "< 52 45 41 44 59 4E 45 58 54  READYNEXT", "> 3A 00 C6  :..", "< 4F 4B  OK"}) {
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
     }
     // Twelve data frames and the end frame, each on its own line.
@@ -94,8 +94,7 @@ TEST(PortProblem, EachCauseHasItsLine) {
     EXPECT_EQ(DiagnosePort(plain.string()).problem, PortProblem::NotSerial);
 
     EXPECT_EQ(PortProblemText("/dev/ttyUSB0", {PortProblem::Missing, 0}), "Порт /dev/ttyUSB0 не существует.");
-    EXPECT_NE(PortProblemText("/dev/ttyUSB0", {PortProblem::PermissionDenied, 0}).find("dialout"),
-              std::string::npos);
+    EXPECT_NE(PortProblemText("/dev/ttyUSB0", {PortProblem::PermissionDenied, 0}).find("dialout"), std::string::npos);
     EXPECT_NE(PortProblemText("/dev/ttyUSB0", {PortProblem::Busy, 0}).find("занят"), std::string::npos);
     EXPECT_EQ(PortProblemText("/dev/null", {PortProblem::NotSerial, 0}), "/dev/null — не последовательный порт.");
     EXPECT_EQ(SeveralCablesText({{"FT12AB", "/dev/ttyUSB0"}, {"", "/dev/ttyUSB1"}}),
@@ -139,7 +138,8 @@ TEST(PortProblem, PermissionDeniedGivesTheDialoutHintThroughTheRun) {
     close(pipeFds[1]);
     std::string reason;
     char buffer[1024];
-    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) reason.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        reason.append(buffer, static_cast<std::size_t>(n));
     close(pipeFds[0]);
     int status = 0;
     waitpid(pid, &status, 0);

@@ -32,9 +32,7 @@ protected:
         WriteDatabase(*current);
         StartWindow();
     }
-    std::filesystem::path In(const char* name) const {
-        return std::filesystem::path(dir.path().toStdString()) / name;
-    }
+    std::filesystem::path In(const char* name) const { return std::filesystem::path(dir.path().toStdString()) / name; }
     QString Name(const char* name) const { return QString::fromStdString(In(name).string()); }
     void WriteFile(const char* name, const CardTables& db, int count = kCardSlots) {
         ASSERT_TRUE(SaveCardFile(In(name), db.cards.data(), count, db.templ, {}));
@@ -228,7 +226,7 @@ TEST_F(DbMenuTest, CsvExportThroughTheMenu) {
 struct NoCase {
     const char* name;
     const char* action;  // the menu item picked
-    bool fileChosen;  // false: the dialog is cancelled
+    bool fileChosen;     // false: the dialog is cancelled
 };
 
 class DbMenuNoTest : public DbMenuTest, public testing::WithParamInterface<NoCase> {};
@@ -250,13 +248,11 @@ TEST_P(DbMenuNoTest, CancelOrNoChangesNothing) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path().toStdString()), {}), 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, DbMenuNoTest,
-                         testing::Values(NoCase{"ExportCancelled", "exportAction", false},
-                                         NoCase{"CsvCancelled", "N1", false},
-                                         NoCase{"ImportCancelled", "importAction", false},
-                                         NoCase{"ImportNo", "importAction", true},
-                                         NoCase{"MergeCancelled", "mergeAction", false},
-                                         NoCase{"MergeNo", "mergeAction", true}),
-                         [](const testing::TestParamInfo<NoCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Paths, DbMenuNoTest,
+    testing::Values(NoCase{"ExportCancelled", "exportAction", false}, NoCase{"CsvCancelled", "N1", false},
+                    NoCase{"ImportCancelled", "importAction", false}, NoCase{"ImportNo", "importAction", true},
+                    NoCase{"MergeCancelled", "mergeAction", false}, NoCase{"MergeNo", "mergeAction", true}),
+    [](const testing::TestParamInfo<NoCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -58,8 +58,8 @@ struct HeldCable : FakeCableDriver {
     inline static std::atomic<bool> closing{false};
 };
 
-constexpr const char* kRunLocked[] = {"SpeedButton1", "BitBtn1", "SetsGrid", "SearchEdit", "SpeedButton3",
-                                      "dbActionsBtn"};
+constexpr const char* kRunLocked[] = {"SpeedButton1", "BitBtn1",      "SetsGrid",
+                                      "SearchEdit",   "SpeedButton3", "dbActionsBtn"};
 
 class DeviceRunTest : public TForm1Test {
 protected:
@@ -209,25 +209,30 @@ INSTANTIATE_TEST_SUITE_P(
     Reasons, RunFailureTest,
     testing::Values(
         FailureCase{"NoCable", {}, {}, kReasonNoCable, kReasonNoCable},
-        FailureCase{"SeveralCables", {}, [](FakeCableDriver& d) { d.cables = 2; }, kReasonSeveralCables,
-                    kReasonSeveralCables},
-        FailureCase{"DriverFailure", {}, [](FakeCableDriver& d) { d.openStatus = 1; }, kReasonDriverFailure,
+        FailureCase{
+            "SeveralCables", {}, [](FakeCableDriver& d) { d.cables = 2; }, kReasonSeveralCables, kReasonSeveralCables},
+        FailureCase{"DriverFailure",
+                    {},
+                    [](FakeCableDriver& d) { d.openStatus = 1; },
+                    kReasonDriverFailure,
                     kReasonDriverFailure},
-        FailureCase{"CableError", {}, [](FakeCableDriver& d) { d.writeStatus = 1; }, kReasonCableError,
-                    kReasonCableError},
-        FailureCase{"DeviceAnswersError", {"--no-pacing", "--fault", "announce-error"}, {}, kReasonProgDeviceError,
+        FailureCase{
+            "CableError", {}, [](FakeCableDriver& d) { d.writeStatus = 1; }, kReasonCableError, kReasonCableError},
+        FailureCase{"DeviceAnswersError",
+                    {"--no-pacing", "--fault", "announce-error"},
+                    {},
+                    kReasonProgDeviceError,
                     kReasonReadDeviceError},
-        FailureCase{"ErrorMidTransfer", {"--no-pacing", "--fault", "transfer-error:3"}, {}, kReasonProgDeviceError,
-                    nullptr},
-        FailureCase{"SilentMidTransfer", {"--no-pacing", "--fault", "silent:3"}, {}, kReasonProgDeviceError,
-                    nullptr},
+        FailureCase{
+            "ErrorMidTransfer", {"--no-pacing", "--fault", "transfer-error:3"}, {}, kReasonProgDeviceError, nullptr},
+        FailureCase{"SilentMidTransfer", {"--no-pacing", "--fault", "silent:3"}, {}, kReasonProgDeviceError, nullptr},
         FailureCase{"SilentMidRead", {"--no-pacing", "--fault", "silent:3"}, {}, nullptr, kReasonReadDeviceError},
-        FailureCase{"CablePulledOutMidTransfer", {"--no-pacing", "--fault", "hang-up:3"}, {}, kReasonCableError,
-                    nullptr, true},
-        FailureCase{"CablePulledOutMidRead", {"--no-pacing", "--fault", "hang-up:3"}, {}, nullptr, kReasonCableError,
-                    true},
-        FailureCase{"BadFrameChecksum", {"--no-pacing", "--fault", "bad-checksum:2"}, {}, nullptr,
-                    kReasonReadDeviceError},
+        FailureCase{
+            "CablePulledOutMidTransfer", {"--no-pacing", "--fault", "hang-up:3"}, {}, kReasonCableError, nullptr, true},
+        FailureCase{
+            "CablePulledOutMidRead", {"--no-pacing", "--fault", "hang-up:3"}, {}, nullptr, kReasonCableError, true},
+        FailureCase{
+            "BadFrameChecksum", {"--no-pacing", "--fault", "bad-checksum:2"}, {}, nullptr, kReasonReadDeviceError},
         FailureCase{"Oversize", {"--no-pacing", "--fault", "oversize"}, {}, nullptr, kReasonReadDeviceError},
         FailureCase{"DamagedByte", {"--no-pacing", "--fault", "damaged-byte"}, {}, nullptr, kReasonBadData},
         FailureCase{"ShortImage", {"--no-pacing", "--fault", "short-image"}, {}, nullptr, kReasonBadData}),
@@ -379,8 +384,8 @@ TEST_F(DeviceRunTest, ReadingShowsTheBlockOfEitherGenerationAndChangesNoCard) {
         std::ifstream(image, std::ios::binary).read(reinterpret_cast<char*>(bytes.data()), bytes.size());
         std::uint8_t expected[kSettingsSize];
         std::int32_t expectedGeneration = 0;
-        ASSERT_TRUE(ParseDeviceImage(bytes.data(), generation == 1 ? kImageLengthGen1 : kImageLengthGen2,
-                                     expected, &expectedGeneration));
+        ASSERT_TRUE(ParseDeviceImage(bytes.data(), generation == 1 ? kImageLengthGen1 : kImageLengthGen2, expected,
+                                     &expectedGeneration));
 
         Click("SpeedButton1");
         ASSERT_TRUE(WaitUntil([&] { return ReadIdle(); }));

@@ -33,8 +33,8 @@ TEST_F(DisplayTest, EmptySlotShowsTemplateAsNewerFirmwareWithoutFlagsSimsBalance
     SelectRow(2);
     SelectRow(3);
     EXPECT_EQ(Item("VersionCombo"), 1);
-    for (const char* box : {"IndicZU", "BatteryControl", "UseEthPriority", "UseGsmPriority", "UseSim1", "UseSim2",
-                            "balEnable"})
+    for (const char* box :
+         {"IndicZU", "BatteryControl", "UseEthPriority", "UseGsmPriority", "UseSim1", "UseSim2", "balEnable"})
         EXPECT_FALSE(Ticked(box)) << box;
     for (const char* box : {"Mac1", "Mac2", "Pin1Edit", "Pin2Edit", "CodeUoo", "balPhoneSim1"})
         EXPECT_TRUE(Text(box).isEmpty()) << box;
@@ -63,9 +63,11 @@ TEST_F(DisplayTest, NumbersAndTheirDefaults) {
     };
     const Case cases[] = {
         {"unsigned code", [](SettingsEntry_v20& c) { c.KodUoo = 4294967295u; }, "CodeUoo", "4294967295"},
-        {"port bytes EA 60", [](SettingsEntry_v20& c) { c.PortLoc[0] = 0xEA, c.PortLoc[1] = 0x60; }, "PortLoc", "60000"},
+        {"port bytes EA 60", [](SettingsEntry_v20& c) { c.PortLoc[0] = 0xEA, c.PortLoc[1] = 0x60; }, "PortLoc",
+         "60000"},
         {"port 65535", [](SettingsEntry_v20& c) { SetPort(c.PortRem2, 65535); }, "PortRem2", "65535"},
-        {"balance above the box's typing limit", [](SettingsEntry_v20& c) { c.BalCritical = 1000; }, "balCritical", "1000"},
+        {"balance above the box's typing limit", [](SettingsEntry_v20& c) { c.BalCritical = 1000; }, "balCritical",
+         "1000"},
         {"RCControl 0", [](SettingsEntry_v20& c) { c.RCControl = 0; }, "RCControl", "120"},
         {"RCControl 5", [](SettingsEntry_v20& c) { c.RCControl = 5; }, "RCControl", "5"},
         {"BalCritical 0", [](SettingsEntry_v20& c) { c.BalCritical = 0; }, "balCritical", "10"},
@@ -154,7 +156,8 @@ TEST_F(DisplayTest, OutputDescriptionFollowsTheFrontTab) {
     SettingsEntry_v20 card = RealisticCard(7, 0x30);
     card.Relay[0] = 3;
     Show(card);
-    EXPECT_TRUE(W<QLabel>("Label40")->text().startsWith("При отсутствии состояния «Пожар» выход находится в режиме «Короткое"));
+    EXPECT_TRUE(
+        W<QLabel>("Label40")->text().startsWith("При отсутствии состояния «Пожар» выход находится в режиме «Короткое"));
 }
 
 TEST_F(DisplayTest, RowOfTheShownSlotIsRedrawnFromTheSlot) {

@@ -25,8 +25,7 @@ TEST_F(TForm1Test, BothWindowsCarryTheProgramIcon) {
         const QList<QSize> sizes = window->windowIcon().availableSizes();
         for (int size : {16, 32, 48, 256})
             EXPECT_TRUE(sizes.contains(QSize(size, size))) << window->objectName().toStdString() << " " << size;
-        EXPECT_NE(window->windowIcon().pixmap(32).toImage().pixelColor(16, 28).alpha(), 0)
-            << "the drawing is empty";
+        EXPECT_NE(window->windowIcon().pixmap(32).toImage().pixelColor(16, 28).alpha(), 0) << "the drawing is empty";
     }
 }
 

@@ -21,8 +21,8 @@ protected:
 };
 
 TEST_F(InterlocksTest, SimBoxSwitchesItsNineFieldsAndKeepsTheirTexts) {
-    const char* sim1[] = {"Pin1Edit", "Ip1GsmEdit_1", "Ip1GsmEdit_2", "Ip1GsmEdit_3", "Ip1GsmEdit_4",
-                          "Port1GsmEdit", "APN1Edit", "LoginGsm1Edit", "PassGsm1Edit"};
+    const char* sim1[] = {"Pin1Edit",     "Ip1GsmEdit_1", "Ip1GsmEdit_2",  "Ip1GsmEdit_3", "Ip1GsmEdit_4",
+                          "Port1GsmEdit", "APN1Edit",     "LoginGsm1Edit", "PassGsm1Edit"};
     Tick("UseSim1", false);
     for (const char* f : sim1) EXPECT_FALSE(On(f)) << f;
     EXPECT_TRUE(On("Pin2Edit"));

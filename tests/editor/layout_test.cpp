@@ -32,7 +32,8 @@ bool FormContainer(const QWidget* w) {
 }
 
 bool Shown(const QWidget* w, const QWidget*) {
-    static const QStringList hidden = {"Label17", "PPPLoginEdit", "PPPPassEdit", "lblPPPLogin", "lblPPPPass", "Progress"};
+    static const QStringList hidden = {"Label17",     "PPPLoginEdit", "PPPPassEdit",
+                                       "lblPPPLogin", "lblPPPPass",   "Progress"};
     if (w->objectName().startsWith("qt_")) return false;
     for (const QWidget* p = w; p; p = p->parentWidget())
         if (hidden.contains(p->objectName())) return false;
@@ -69,7 +70,8 @@ TEST_F(TForm1Test, ControlsOfOneGroupDoNotOverlap) {
         for (std::size_t i = 0; i < kids.size(); ++i)
             for (std::size_t j = i + 1; j < kids.size(); ++j)
                 EXPECT_FALSE(kids[i]->geometry().intersects(kids[j]->geometry()))
-                    << kids[i]->metaObject()->className() << ":" << kids[i]->objectName().toStdString() << " / " << kids[j]->metaObject()->className() << ":" << kids[j]->objectName().toStdString();
+                    << kids[i]->metaObject()->className() << ":" << kids[i]->objectName().toStdString() << " / "
+                    << kids[j]->metaObject()->className() << ":" << kids[j]->objectName().toStdString();
     }
 }
 
@@ -80,7 +82,9 @@ TEST_F(TForm1Test, EveryControlLiesInsideItsParent) {
         if (!Shown(w, form.get()) || w->isWindow() || !w->parentWidget() || PlacedByQt(w) ||
             !FormContainer(w->parentWidget()))
             continue;
-        EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry())) << w->metaObject()->className() << ":" << w->objectName().toStdString() << " in " << w->parentWidget()->metaObject()->className();
+        EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry()))
+            << w->metaObject()->className() << ":" << w->objectName().toStdString() << " in "
+            << w->parentWidget()->metaObject()->className();
     }
 }
 

@@ -119,8 +119,8 @@ TEST_F(ReadBackWindowTest, IsReadOnlyWithTheCardOnlyPartsHidden) {
     EXPECT_TRUE(W("PageControl1")->isEnabled());
     EXPECT_TRUE(W("PageControl2")->isEnabled());
     EXPECT_EQ(W<QComboBox>("VersionCombo")->itemText(0), "меньше 43.33");
-    for (const char* name : {"SpeedButton2", "PPPLoginEdit", "lblPPPPass", "PUK1_Edit", "Number2_Edit",
-                             "lblSIM_ID2_Edit", "SIM_ID1_Edit"})
+    for (const char* name :
+         {"SpeedButton2", "PPPLoginEdit", "lblPPPPass", "PUK1_Edit", "Number2_Edit", "lblSIM_ID2_Edit", "SIM_ID1_Edit"})
         EXPECT_TRUE(W(name)->isHidden()) << name;
     EXPECT_FALSE(W("RCControl")->isHidden());
     EXPECT_EQ(form.findChild<QWidget*>("NCardEdit"), nullptr);

@@ -27,16 +27,16 @@ class SearchTest : public TForm1Test {
 protected:
     void SetUp() override {
         TForm1Test::SetUp();
-        auto db = std::make_unique<CardTables>();  // 7 MB: not on the stack
-        db->cards[0] = Named(10, "\xCC\xE0\xE3\xE0\xE7\xE8\xED");   // Магазин
-        db->cards[2] = Named(11, "\xCF\xEE\xF7\xF2\xE0");           // Почта
+        auto db = std::make_unique<CardTables>();                  // 7 MB: not on the stack
+        db->cards[0] = Named(10, "\xCC\xE0\xE3\xE0\xE7\xE8\xED");  // Магазин
+        db->cards[2] = Named(11, "\xCF\xEE\xF7\xF2\xE0");          // Почта
         SetCardText(db->cards[2].SIM2_ID, "XYZ-77");
-        db->cards[3] = Named(12, "\xC0\xCF\xD2\xC5\xCA\xC0");      // АПТЕКА
-        db->cards[6] = Named(13, "\xD1\xEA\xEB\xE0\xE4 xyz-77");   // Склад xyz-77
+        db->cards[3] = Named(12, "\xC0\xCF\xD2\xC5\xCA\xC0");     // АПТЕКА
+        db->cards[6] = Named(13, "\xD1\xEA\xEB\xE0\xE4 xyz-77");  // Склад xyz-77
         db->cards[7] = Named(14, "\xE0\xEF\xF2\xE5\xEA\xE0 2");   // аптека 2
-        db->cards[8] = Named(15, "\xC1\xE0\xED\xEA");              // Банк
+        db->cards[8] = Named(15, "\xC1\xE0\xED\xEA");             // Банк
         SetCardText(db->cards[8].Number2, "89995550000");
-        db->cards[9] = Named(16, "\xD8\xEA\xEE\xEB\xE0");          // Школа
+        db->cards[9] = Named(16, "\xD8\xEA\xEE\xEB\xE0");  // Школа
         SetCardText(db->cards[9].PUK1, "Qwerty");
         WriteDatabase(*db);
         StartWindow();

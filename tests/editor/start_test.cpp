@@ -24,12 +24,13 @@ TEST_F(TForm1Test, StartWithoutDatabaseShowsEmptyRowsAndTheZeroTemplate) {
     ASSERT_EQ(grid->model()->rowCount(), 9000);
     EXPECT_EQ(grid->model()->index(8999, 0).data().toString(), QString("9000"));
     for (int row : {0, 1, 8999})
-        for (int column = 1; column < 6; ++column) EXPECT_TRUE(grid->model()->index(row, column).data().toString().isEmpty());
+        for (int column = 1; column < 6; ++column)
+            EXPECT_TRUE(grid->model()->index(row, column).data().toString().isEmpty());
     EXPECT_EQ(grid->currentIndex().row(), 0);
     EXPECT_EQ(form->selectedSlot(), 0);
 
-    for (const char* box : {"GateIP1_1", "GateIP2_4", "Mask1", "IPLoc3", "IPRem1_2", "IPRem2_4", "PortLoc", "PortRem1",
-                            "PortRem2"})
+    for (const char* box :
+         {"GateIP1_1", "GateIP2_4", "Mask1", "IPLoc3", "IPRem1_2", "IPRem2_4", "PortLoc", "PortRem1", "PortRem2"})
         EXPECT_EQ(Text(box), QString("0")) << box;
     for (const char* box : {"Mac1", "Mac6", "Pin1Edit", "Pin2Edit", "CodeUoo", "Ip1GsmEdit_1", "Ip2GsmEdit_4"})
         EXPECT_TRUE(Text(box).isEmpty()) << box;

@@ -50,7 +50,7 @@ SettingsEntry_v20 RealisticCard(std::uint32_t code, std::uint8_t macTail) {
     c.TimePass = 30;
     SetCardText(c.NCard, ("N" + std::to_string(code)).c_str());
     SetCardText(c.Object, "\xCC\xE0\xE3\xE0\xE7\xE8\xED \xB9" + std::to_string(code));  // "Магазин №"
-    SetCardText(c.Address, "\xF3\xEB. \xCB\xE5\xED\xE8\xED\xE0, 1");                  // "ул. Ленина, 1"
+    SetCardText(c.Address, "\xF3\xEB. \xCB\xE5\xED\xE8\xED\xE0, 1");                    // "ул. Ленина, 1"
     SetCardText(c.Remark, "-");
     SetCardText(c.PUK1, "11112222");
     SetCardText(c.Number1, "89160000001");
@@ -90,7 +90,9 @@ void TForm1Test::WriteDatabase(const CardTables& db) {
     ASSERT_TRUE(SaveCardFile(DatabasePath(), db.cards.data(), kCardSlots, db.templ, {}));
 }
 
-void TForm1Test::StartWindow() { form = std::make_unique<TForm1>(prompts, [] { return kFixedNow; }); }
+void TForm1Test::StartWindow() {
+    form = std::make_unique<TForm1>(prompts, [] { return kFixedNow; });
+}
 
 void TForm1Test::Pick(const char* name, int item) {
     QComboBox* box = W<QComboBox>(name);

@@ -62,8 +62,10 @@ protected:
     // Picks an item of the database menu.
     void Choose(const char* action) {
         QAction* item = form->findChild<QAction*>(QString::fromUtf8(action));
-        if (!item) ADD_FAILURE() << "no menu item " << action;
-        else item->trigger();
+        if (!item)
+            ADD_FAILURE() << "no menu item " << action;
+        else
+            item->trigger();
     }
     // Edit mode on for the selected slot.
     void EnterEditMode() { Press("BitBtn1"); }

@@ -14,10 +14,13 @@ void Check(TForm1& f, const char* name, bool on) { f.findChild<QCheckBox*>(name)
 const QString kMissing = "Заполните ВСЕ необходимые поля перед сохранением!\nПропущенные поля:\n\n";
 const QString kWrongAddress = "Ошибочные IP/MAC адреса:\n\n";
 const QString kPortsNote = "\n\n*Номера портов должны быть от 5000 до 65535\n*PIN-коды должны быть 4х-значные";
-const QString kControlLoops = "Разрешается использовать только один управляющий шлейф! Проверьте конфигурацию и убедитесь, "
-                              "что только один шлейф включен в положение УПР";
-const QString kPassThrough = "Использование проходных шлейфов допускается ТОЛЬКО если первый шлейф настроен как ВХОДНОЙ.";
-const QString kBalance = "Задано неверное значение критического баланса SIM. Разрешается задавать значения от 10 до 500р";
+const QString kControlLoops =
+    "Разрешается использовать только один управляющий шлейф! Проверьте конфигурацию и убедитесь, "
+    "что только один шлейф включен в положение УПР";
+const QString kPassThrough =
+    "Использование проходных шлейфов допускается ТОЛЬКО если первый шлейф настроен как ВХОДНОЙ.";
+const QString kBalance =
+    "Задано неверное значение критического баланса SIM. Разрешается задавать значения от 10 до 500р";
 const QString kCodePrefix = "Ошибочные данные в полях:\n\nКод УО\n\n\nВ зависимости от того на какой закладке \"АТС\"";
 const QString kInterval = "Неверный интервал контроля резервного канала\nЗначение должно быть от 10 до 255 минут";
 const QString kDuplicateCode = "Такой код УО уже есть в базе";
@@ -25,11 +28,13 @@ const QString kNoMac = "MAC адрес не введен";
 const QString kDuplicateMac = "Такой MAC-адрес уже есть в базе. Измените MAC-адрес.";
 const QString kReserved = "Неверно введены IP адреса :\n\n";
 const QString kPriority = "Неверно введены интервалы перехода на основной канал. Допустимы значения от 25 до 60 минут.";
-const QString kLoginNote = "\nЕсли провайдер не требует ввода \"Логина\" и \"Пароля\", то введите любое слово латинскими буквами "
-                           "или любую цифру, например 1";
+const QString kLoginNote =
+    "\nЕсли провайдер не требует ввода \"Логина\" и \"Пароля\", то введите любое слово латинскими буквами "
+    "или любую цифру, например 1";
 const QString kPhones = "Неверные данные в полях:\n\n";
-const QString kPhonesNote = "\nВсе используемые номера телефонов должны содержать 11 цифр и начинаться с 8. Чтобы НЕ "
-                            "ИСПОЛЬЗОВАТЬ Телефон РК для дозвона тревог - оставьте поле пустым.";
+const QString kPhonesNote =
+    "\nВсе используемые номера телефонов должны содержать 11 цифр и начинаться с 8. Чтобы НЕ "
+    "ИСПОЛЬЗОВАТЬ Телефон РК для дозвона тревог - оставьте поле пустым.";
 const QString kFirmware = "Шлейфы с задержкой на вход доступны только для УОО версии 43.33 и старше";
 const QString kDelay = "Задержка входного шлейфа должна бьть в интервале 0-120 сек.";
 
@@ -45,7 +50,7 @@ void EntranceLoops(TForm1& f) {
 struct Case {
     const char* what;
     std::function<void(TForm1&)> change;
-    QString message;        // empty: the card is saved
+    QString message;  // empty: the card is saved
     bool prefixOnly = false;
 };
 
@@ -66,7 +71,8 @@ const Case kCases[] = {
      },
      kMissing + "Порт назначения 1 (GSM)\nТочка доступа 1\nТочка доступа 2\nПорт назначения 2 (GSM)\n"},
     {"blank counts as content", [](TForm1& f) { Box(f, "NCardEdit", " "); }, {}},
-    {"read-only first MAC box empty, as on a new card", [](TForm1& f) { Box(f, "Mac1", ""); }, kMissing + "MAC адрес\n"},
+    {"read-only first MAC box empty, as on a new card", [](TForm1& f) { Box(f, "Mac1", ""); },
+     kMissing + "MAC адрес\n"},
     {"SIM 2 off: its fields are not tested by 1, 5, 6, 12 or 14",
      [](TForm1& f) {
          Check(f, "UseSim2", false);
@@ -308,4 +314,3 @@ TEST_F(ValidationTest, CodeMessageCarriesTheExchangeTabRanges) {
     EXPECT_TRUE(text.contains("АТС №9(288000 - 319999);\n\nОткройте в базе ПЦН АСПИ \"Зарунда\""));
     EXPECT_TRUE(text.endsWith("для уточнения правильного значения кода УО."));
 }
-

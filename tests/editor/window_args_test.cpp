@@ -74,8 +74,11 @@ TEST(WindowProgram, AnswersHelpVersionAndUsageErrors) {
     const Case cases[] = {
         {{"--version"}, 0, "uoo9kt 2.15\n", ""},
         {{"-platform", "offscreen", "-v"}, 0, "uoo9kt 2.15\n", ""},
-        {{"-platform", "offscreen", "--port"}, 2, "", "uoo9kt: после параметра --port нужно значение\n"
-                                                      "Справка: uoo9kt --help\n"},
+        {{"-platform", "offscreen", "--port"},
+         2,
+         "",
+         "uoo9kt: после параметра --port нужно значение\n"
+         "Справка: uoo9kt --help\n"},
         {{"--bogus"}, 2, "", "uoo9kt: неизвестный параметр --bogus\nСправка: uoo9kt --help\n"},
     };
     for (const Case& k : cases) {
@@ -87,7 +90,8 @@ TEST(WindowProgram, AnswersHelpVersionAndUsageErrors) {
     }
     const ProcessResult help = RunProcess(UOO9KT_WINDOW_PATH, {"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Использование: uoo9kt [--port PATH] [--trace FILE] [--data-folder DIR | --user-folder]\n", 0),
+    EXPECT_EQ(help.out.rfind("Использование: uoo9kt [--port PATH] [--trace FILE] [--data-folder DIR | --user-folder]\n",
+                             0),
               0u)
         << help.out;
 }

@@ -62,8 +62,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         const SimOptions& options = line.options;
-        std::vector<std::uint8_t> image =
-            options.imageFile ? LoadImage(*options.imageFile) : DefaultImage();
+        std::vector<std::uint8_t> image = options.imageFile ? LoadImage(*options.imageFile) : DefaultImage();
         const PseudoTerminal pty = OpenPseudoTerminal();
         std::cout << pty.path << std::endl;
 

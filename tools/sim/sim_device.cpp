@@ -17,8 +17,7 @@ std::string Hex16(std::uint16_t value) {
 }
 
 bool ValidImage(const std::vector<std::uint8_t>& image) {
-    return (image.size() == 358 || image.size() == 353) &&
-           Crc16(image.data(), static_cast<int>(image.size())) == 0;
+    return (image.size() == 358 || image.size() == 353) && Crc16(image.data(), static_cast<int>(image.size())) == 0;
 }
 
 std::uint16_t StoredCrc(const std::vector<std::uint8_t>& image) {
@@ -27,8 +26,7 @@ std::uint16_t StoredCrc(const std::vector<std::uint8_t>& image) {
 
 }  // namespace
 
-SimDevice::SimDevice(const SimOptions& options, std::vector<std::uint8_t> image, Send send,
-                     std::ostream& log)
+SimDevice::SimDevice(const SimOptions& options, std::vector<std::uint8_t> image, Send send, std::ostream& log)
     : options_(options), image_(std::move(image)), send_(std::move(send)), log_(log) {}
 
 void SimDevice::Receive(const std::uint8_t* bytes, std::size_t count) {
@@ -54,8 +52,10 @@ void SimDevice::Receive(const std::uint8_t* bytes, std::size_t count) {
             const std::string w = word;
             const std::size_t n = std::min(w.size(), input_.size());
             if (!std::equal(w.begin(), w.begin() + n, input_.begin())) continue;
-            if (n == w.size()) matched = word;
-            else partial = true;
+            if (n == w.size())
+                matched = word;
+            else
+                partial = true;
         }
         if (matched != nullptr) {
             input_.erase(input_.begin(), input_.begin() + std::string(matched).size());
@@ -229,8 +229,7 @@ void SimDevice::SendFrame(const std::uint8_t* data, int n, bool spoilChecksum) {
     frame[n + 2] = FrameChecksum(frame, n + 2);
     if (spoilChecksum) frame[n + 2] ^= 0x01;
     send_(frame, static_cast<std::size_t>(n) + 3);
-    Log("tx frame " + std::to_string(frames_) + ' ' + std::to_string(n) +
-        (spoilChecksum ? " bad-checksum" : ""));
+    Log("tx frame " + std::to_string(frames_) + ' ' + std::to_string(n) + (spoilChecksum ? " bad-checksum" : ""));
     if (options_.fault == SimFault::HangUp && frames_ == options_.faultFrame) HangUp();
 }
 

@@ -18,8 +18,7 @@ public:
 
     // `send` puts bytes on the wire, each call one write; `log` gets one line
     // per event.
-    SimDevice(const SimOptions& options, std::vector<std::uint8_t> image, Send send,
-              std::ostream& log);
+    SimDevice(const SimOptions& options, std::vector<std::uint8_t> image, Send send, std::ostream& log);
 
     // Bytes from the program, in arrival order.
     void Receive(const std::uint8_t* bytes, std::size_t count);
@@ -61,8 +60,8 @@ private:
     std::size_t sentOffset_ = 0;
     int frames_ = 0;
     bool endGlued_ = false;
-    bool endSent_ = false;      // reading: the end frame went out
-    bool endAnswered_ = false;  // programming: "NEXT" already answered one end frame
+    bool endSent_ = false;        // reading: the end frame went out
+    bool endAnswered_ = false;    // programming: "NEXT" already answered one end frame
     bool exchangeEnded_ = false;  // only "WRITE" or "READ" may come now
     bool hungUp_ = false;
     Clock::time_point started_ = Clock::now();

@@ -69,20 +69,22 @@ std::string SimUsage() {
 }
 
 SimCommandLine ParseSimCommandLine(const std::vector<std::string>& words) {
-    const QCommandLineOption oneByte("one-byte"), splitAt("split-at", {}, "N"),
-        splitGap("split-gap", {}, "MS"), frameSize("frame-size", {}, "N");
-    const QCommandLineOption noPacing("no-pacing"), readyNext("ready-next"),
-        readyGap("ready-gap", {}, "MS"), image("image", {}, "FILE"), fault("fault", {}, "MODE"),
-        help(QStringList{"h", "help"}), version(QStringList{"v", "version"});
+    const QCommandLineOption oneByte("one-byte"), splitAt("split-at", {}, "N"), splitGap("split-gap", {}, "MS"),
+        frameSize("frame-size", {}, "N");
+    const QCommandLineOption noPacing("no-pacing"), readyNext("ready-next"), readyGap("ready-gap", {}, "MS"),
+        image("image", {}, "FILE"), fault("fault", {}, "MODE"), help(QStringList{"h", "help"}),
+        version(QStringList{"v", "version"});
     const QList<QCommandLineOption> options{noPacing, oneByte, splitAt, splitGap, frameSize, readyNext,
-                                            readyGap, image, fault, help, version};
+                                            readyGap, image,   fault,   help,     version};
     QCommandLineParser parser;
     parser.addOptions(options);
     std::vector<std::string> programAndWords{"uoo9kt-sim"};
     programAndWords.insert(programAndWords.end(), words.begin(), words.end());
     const QStringList arguments = ArgumentsFromBytes(programAndWords);
     if (!parser.parse(arguments)) throw SimUsageError{ParseFailureText(parser, arguments, options)};
-    if (const std::string repeated = RepeatedOption(parser, {"ready-gap", "image", "fault", "split-at", "split-gap", "frame-size"}); !repeated.empty()) {
+    if (const std::string repeated =
+            RepeatedOption(parser, {"ready-gap", "image", "fault", "split-at", "split-gap", "frame-size"});
+        !repeated.empty()) {
         throw SimUsageError{"параметр " + repeated + " задан дважды"};
     }
     if (!parser.positionalArguments().isEmpty()) {

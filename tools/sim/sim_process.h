@@ -28,8 +28,7 @@ public:
     // clock: its own stamp counted from when it printed its terminal path.
     std::optional<Clock::time_point> TimeOf(const std::string& line, int nth = 1);
     // Waits until `line` has been printed `times` times in all.
-    bool WaitFor(const std::string& line, int times = 1,
-                 std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    bool WaitFor(const std::string& line, int times = 1, std::chrono::milliseconds timeout = std::chrono::seconds(30));
     int Count(const std::string& line);
 
 private:
@@ -45,4 +44,3 @@ private:
     Clock::time_point started_{};
     bool pathRead_ = false;
 };
-
