@@ -123,12 +123,20 @@ inline constexpr std::size_t kSettingsFieldCount = card_fields_detail::CountBelo
 std::span<const CardField> SettingsFields();
 std::span<const CardField> AllCardFields();
 
+// The index of the field of that name in kCardFields, or kCardFields.size().
+// Build-time checks use the index: GCC's null-pointer sanitizer makes a
+// pointer comparison unusable in a constant expression.
+constexpr std::size_t CardFieldIndex(std::string_view name) {
+    for (std::size_t i = 0; i < kCardFields.size(); ++i) {
+        if (kCardFields[i].name == name) return i;
+    }
+    return kCardFields.size();
+}
+
 // The field of that name, or nullptr.
 constexpr const CardField* FindCardField(std::string_view name) {
-    for (const CardField& f : kCardFields) {
-        if (f.name == name) return &f;
-    }
-    return nullptr;
+    const std::size_t i = CardFieldIndex(name);
+    return i < kCardFields.size() ? &kCardFields[i] : nullptr;
 }
 
 // Number, FlagBits and Port fields as the number they hold.

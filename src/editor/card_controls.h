@@ -90,15 +90,16 @@ namespace card_controls_detail {
 template <class Table>
 constexpr bool NameFields(const Table& table, FieldKind kind) {
     for (const auto& entry : table) {
-        const CardField* field = FindCardField(entry.field);
-        if (field == nullptr || field->kind != kind) return false;
+        const std::size_t i = CardFieldIndex(entry.field);
+        if (i == kCardFields.size() || kCardFields[i].kind != kind) return false;
     }
     return true;
 }
 constexpr bool NameNumbers() {
     for (const NumberControl& n : kNumberControls) {
-        const CardField* field = FindCardField(n.field);
-        if (field == nullptr || (field->kind != FieldKind::Number && field->kind != FieldKind::Port)) return false;
+        const std::size_t i = CardFieldIndex(n.field);
+        if (i == kCardFields.size()) return false;
+        if (kCardFields[i].kind != FieldKind::Number && kCardFields[i].kind != FieldKind::Port) return false;
     }
     return true;
 }

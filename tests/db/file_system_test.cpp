@@ -73,7 +73,9 @@ TEST_F(FileSystemTest, ReplacedFileKeepsModeOwnerAndGroup) {
     EXPECT_EQ(Read("shared.9KT"), "new");
     EXPECT_EQ(st.st_mode & 07777, 0664u);
     EXPECT_EQ(st.st_gid, kFolderOwner);
-    if (::geteuid() == 0) EXPECT_EQ(st.st_uid, kOtherUser);
+    if (::geteuid() == 0) {
+        EXPECT_EQ(st.st_uid, kOtherUser);
+    }
 }
 
 TEST_F(FileSystemTest, WriteProtectedTargetIsNotReplaced) {

@@ -136,6 +136,9 @@ const Case kCases[] = {
     {"code 799", [](TForm1& f) { Box(f, "CodeUoo", "799"); }, {}},
     {"code 32000", [](TForm1& f) { Box(f, "CodeUoo", "32000"); }, {}},
     {"code 32799", [](TForm1& f) { Box(f, "CodeUoo", "32799"); }, {}},
+    {"code 256000 (the last 800-wide tab)", [](TForm1& f) { Box(f, "CodeUoo", "256000"); }, {}},
+    {"code 256799", [](TForm1& f) { Box(f, "CodeUoo", "256799"); }, {}},
+    {"code 256800", [](TForm1& f) { Box(f, "CodeUoo", "256800"); }, kCodePrefix, true},
     {"code 288000", [](TForm1& f) { Box(f, "CodeUoo", "288000"); }, {}},
     {"code 319999", [](TForm1& f) { Box(f, "CodeUoo", "319999"); }, {}},
     // 8
