@@ -13,6 +13,7 @@
 
 #include "cli/card_json.h"
 #include "cli/text_escape.h"
+#include "db/card_fields.h"
 #include "db/day_count.h"
 #include "locale/date_text.h"
 
@@ -49,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(&card, data + 8, std::min(size - 8, sizeof card));
     for (CardScope scope : {CardScope::WholeCard, CardScope::SettingsOnly}) {
         const std::string printed = CardToText(card, scope);
-        if (Lines(printed) != CardFields(card, scope).size()) __builtin_trap();
+        const std::size_t fields = (scope == CardScope::WholeCard ? AllCardFields() : SettingsFields()).size();
+        if (Lines(printed) != fields) __builtin_trap();
         const std::string json = CardToJson(card, scope);
         if (json.find('\n') != std::string::npos) __builtin_trap();
     }

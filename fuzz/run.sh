@@ -11,7 +11,7 @@ flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recov
 
 declare -A sources=(
   [load_card_file]="src/db/card.cpp src/db/card_file.cpp src/db/file_system.cpp"
-  [card_printers]="src/db/card.cpp src/db/day_count.cpp src/locale/date_text.cpp src/locale/cp1251_text.cpp src/cli/card_json.cpp src/cli/text_escape.cpp"
+  [card_printers]="src/db/card.cpp src/db/card_fields.cpp src/db/day_count.cpp src/locale/date_text.cpp src/locale/cp1251_text.cpp src/cli/card_json.cpp src/cli/text_escape.cpp"
   [device_image]="src/device/checksums.cpp src/device/device_image.cpp"
   [exchanges]="src/db/card.cpp src/device/checksums.cpp src/device/device_image.cpp src/device/device_runs.cpp src/device/device_texts.cpp src/device/exchanges.cpp src/device/ftdi_controller.cpp"
 )
