@@ -10,7 +10,7 @@
 #include "db/card.h"
 #include "device/device_runs.h"
 #include "device/serial_cable_driver.h"
-#include "sim_process.h"
+#include "support/sim_process.h"
 
 namespace {
 

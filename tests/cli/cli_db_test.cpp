@@ -7,13 +7,13 @@
 #include <limits>
 #include <memory>
 
-#include "../db/test_cards.h"
-#include "../support/temp_dir.h"
+#include "support/test_cards.h"
+#include "support/temp_dir.h"
 #include "db/card_database.h"
 #include "db/card_file.h"
 #include "db/database_ops.h"
 #include "db/day_count.h"
-#include "run_process.h"
+#include "support/run_process.h"
 
 namespace fs = std::filesystem;
 

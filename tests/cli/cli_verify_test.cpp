@@ -5,12 +5,13 @@
 #include <cstring>
 #include <memory>
 
-#include "../support/temp_dir.h"
+#include "support/temp_dir.h"
 #include "db/card_file.h"
 #include "db/day_count.h"
 #include "device/device_texts.h"
-#include "run_process.h"
-#include "sim_process.h"
+#include "support/run_process.h"
+#include "support/sim_process.h"
+#include "support/test_cards.h"
 
 namespace fs = std::filesystem;
 
@@ -21,9 +22,7 @@ protected:
     void SetUp() override {
         TempDirTest::SetUp();
         SettingsEntry_v20& c = db_->cards[3];
-        c = EmptyCard();
-        auto* bytes = reinterpret_cast<std::uint8_t*>(&c);
-        for (std::size_t i = 0; i < kDeviceSettingsSize; ++i) bytes[i] = static_cast<std::uint8_t>(i * 31 + 3);
+        c = PatternCard(3, 31);
         SetPort(c.PortLoc, 6001);
         SetCardText(c.APN1, "internet");
         const std::uint8_t cord[6] = {1, 2, 3, 4, 0, 0};

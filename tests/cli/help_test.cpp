@@ -2,8 +2,8 @@
 // uoo9kt-sim, as scripts see them.
 #include <gtest/gtest.h>
 
-#include "../support/temp_dir.h"
-#include "run_process.h"
+#include "support/temp_dir.h"
+#include "support/run_process.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <memory>
 
-#include "../support/temp_dir.h"
+#include "support/temp_dir.h"
 #include "db/card_database.h"
-#include "test_cards.h"
+#include "support/test_cards.h"
 
 namespace fs = std::filesystem;
 

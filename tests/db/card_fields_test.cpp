@@ -5,6 +5,7 @@
 #include <set>
 
 #include "db/card_fields.h"
+#include "support/test_cards.h"
 
 namespace {
 
@@ -15,9 +16,7 @@ std::vector<std::string> Names(const std::vector<const CardField*>& fields) {
 }
 
 SettingsEntry_v20 Sample() {
-    SettingsEntry_v20 c = EmptyCard();
-    auto* bytes = reinterpret_cast<std::uint8_t*>(&c);
-    for (std::size_t i = 0; i < kCardSize; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    SettingsEntry_v20 c = PatternCard(1, 7, kCardSize);
     SetCardText(c.APN1, "internet");
     SetCardText(c.Pin1, "1234");
     return c;

@@ -6,10 +6,10 @@
 #include <memory>
 #include <sstream>
 
-#include "../support/file_size_limit.h"
-#include "../support/temp_dir.h"
+#include "support/file_size_limit.h"
+#include "support/temp_dir.h"
 #include "db/card_file.h"
-#include "test_cards.h"
+#include "support/test_cards.h"
 
 namespace fs = std::filesystem;
 

@@ -13,9 +13,9 @@
 #include <random>
 #include <thread>
 
-#include "../support/temp_dir.h"
+#include "support/temp_dir.h"
 #include "db/card_file.h"
-#include "test_cards.h"
+#include "support/test_cards.h"
 
 namespace {
 

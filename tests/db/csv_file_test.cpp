@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "../support/file_size_limit.h"
-#include "../support/temp_dir.h"
+#include "support/file_size_limit.h"
+#include "support/temp_dir.h"
 #include "db/csv_file.h"
-#include "test_cards.h"
+#include "support/test_cards.h"
 
 namespace {
 

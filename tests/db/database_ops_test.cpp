@@ -3,9 +3,9 @@
 #include <cstring>
 #include <memory>
 
-#include "../support/temp_dir.h"
+#include "support/temp_dir.h"
 #include "db/database_ops.h"
-#include "test_cards.h"
+#include "support/test_cards.h"
 
 namespace fs = std::filesystem;
 

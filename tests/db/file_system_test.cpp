@@ -7,11 +7,11 @@
 #include <fstream>
 #include <string>
 
-#include "../support/temp_dir.h"
+#include "support/temp_dir.h"
 #include "db/card_database.h"
 #include "db/csv_file.h"
 #include "db/file_system.h"
-#include "test_cards.h"
+#include "support/test_cards.h"
 
 namespace fs = std::filesystem;
 

@@ -5,7 +5,7 @@
 
 #include "db/database_ops.h"
 #include "db/merge_plan.h"
-#include "test_cards.h"
+#include "support/test_cards.h"
 
 namespace {
 

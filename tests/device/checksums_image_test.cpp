@@ -7,6 +7,7 @@
 #include "db/card.h"
 #include "device/checksums.h"
 #include "device/device_image.h"
+#include "support/test_cards.h"
 
 namespace {
 
@@ -24,9 +25,7 @@ TEST(Checksums, KnownValues) {
 
 // A card with every settings byte set to something recognisable.
 SettingsEntry_v20 FullCard(std::uint8_t version) {
-    SettingsEntry_v20 card = EmptyCard();
-    auto* bytes = reinterpret_cast<std::uint8_t*>(&card);
-    for (std::size_t i = 0; i < kSettingsSize; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    SettingsEntry_v20 card = PatternCard(1, 7, kSettingsSize);
     SetCardText(card.Pin1, "1234");
     SetCardText(card.Pin2, "5678");
     SetCardText(card.BalCodeSim1, "*100#");

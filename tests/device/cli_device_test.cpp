@@ -18,60 +18,16 @@
 #include "db/card_file.h"
 #include "device/device_texts.h"
 #include "device/serial_port_list.h"
-#include "sim_process.h"
+#include "support/run_process.h"
+#include "support/sim_process.h"
+#include "support/test_cards.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct CliResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs uoo9kt-cli to its end; `whileRunning` gets its process id once started.
-CliResult RunCli(const std::vector<std::string>& args, const std::function<void(pid_t)>& whileRunning = {}) {
-    int outPipe[2], errPipe[2];
-    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(outPipe[1], STDOUT_FILENO);
-        dup2(errPipe[1], STDERR_FILENO);
-        for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) close(fd);
-        std::vector<std::string> copies = args;
-        std::string program = UOO9KT_CLI_PATH;
-        std::vector<char*> argv{program.data()};
-        for (std::string& a : copies) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    close(outPipe[1]);
-    close(errPipe[1]);
-    if (whileRunning) whileRunning(pid);
-    CliResult result;
-    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-    int open = 2;
-    while (open > 0) {
-        poll(fds, 2, 1000);
-        for (pollfd& p : fds) {
-            if (p.fd < 0 || !(p.revents & (POLLIN | POLLHUP))) continue;
-            char buffer[4096];
-            const ssize_t n = read(p.fd, buffer, sizeof buffer);
-            if (n <= 0) {
-                close(p.fd);
-                p.fd = -1;
-                --open;
-            } else {
-                (p.fd == outPipe[0] ? result.out : result.err).append(buffer, static_cast<std::size_t>(n));
-            }
-        }
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+ProcessResult RunCli(const std::vector<std::string>& args, const std::function<void(pid_t)>& whileRunning = {}) {
+    return RunProcess(UOO9KT_CLI_PATH, args, whileRunning);
 }
 
 std::string FileBytes(const fs::path& path) {
@@ -88,9 +44,7 @@ protected:
         fs::create_directories(dir_);
         db_ = dir_ / "ProgInfo_20.9KT";
 
-        card_ = EmptyCard();
-        auto* bytes = reinterpret_cast<std::uint8_t*>(&card_);
-        for (std::size_t i = 0; i < kDeviceSettingsSize; ++i) bytes[i] = static_cast<std::uint8_t>(i * 31 + 3);
+        card_ = PatternCard(3, 31);
         SetCardText(card_.Pin1, "1111");
         SetCardText(card_.Pin2, "2222");
         SetCardText(card_.APN1, "internet");
@@ -122,7 +76,7 @@ protected:
 
 TEST_F(CliDevice, ProgramThenReadGivesBackTheSettingsWritten) {
     SimProcess sim(UOO9KT_SIM_PATH, {"--no-pacing"});
-    const CliResult program = RunCli({"--db", db_.string(), "program", "777", "--port", sim.Path()});
+    const ProcessResult program = RunCli({"--db", db_.string(), "program", "777", "--port", sim.Path()});
     ASSERT_EQ(program.status, 0) << program.err;
     ASSERT_EQ(program.out.size(), 5u) << program.out;
     EXPECT_EQ(program.out.find_first_not_of("0123456789ABCDEF"), 4u);
@@ -137,7 +91,7 @@ TEST_F(CliDevice, ProgramThenReadGivesBackTheSettingsWritten) {
     EXPECT_EQ(double{stamped.EditDate}, 45000.5);
 
     const fs::path out = dir_ / "block.bin";
-    const CliResult read = RunCli({"read", "--port", sim.Path(), "--out", out.string(), "--json"});
+    const ProcessResult read = RunCli({"read", "--port", sim.Path(), "--out", out.string(), "--json"});
     ASSERT_EQ(read.status, 0) << read.err;
     const std::string block = FileBytes(out);
     ASSERT_EQ(block.size(), kSettingsSize);
@@ -154,21 +108,21 @@ TEST_F(CliDevice, FailuresPrintTheWindowsMessageAndLeaveTheDatabase) {
     const std::string before = FileBytes(db_);
     {
         SimProcess sim(UOO9KT_SIM_PATH, {"--no-pacing", "--fault", "announce-error"});
-        const CliResult program = RunCli({"--db", db_.string(), "program", "777", "--port", sim.Path()});
+        const ProcessResult program = RunCli({"--db", db_.string(), "program", "777", "--port", sim.Path()});
         EXPECT_EQ(program.status, 1);
         EXPECT_NE(program.err.find(ProgFailedText(kReasonProgDeviceError)), std::string::npos) << program.err;
-        const CliResult read = RunCli({"read", "--port", sim.Path()});
+        const ProcessResult read = RunCli({"read", "--port", sim.Path()});
         EXPECT_EQ(read.status, 1);
         EXPECT_NE(read.err.find(ReadFailedText(kReasonReadDeviceError)), std::string::npos) << read.err;
     }
     const std::string missing = (dir_ / "no-such-tty").string();
-    const CliResult noCable = RunCli({"--db", db_.string(), "program", "777", "--port", missing});
+    const ProcessResult noCable = RunCli({"--db", db_.string(), "program", "777", "--port", missing});
     EXPECT_EQ(noCable.status, 1);
     // The specified reason first, then the port and the cause.
     EXPECT_NE(noCable.err.find(ProgFailedText(std::string(kReasonNoCable) + "\nПорт " + missing + " не существует.")),
               std::string::npos)
         << noCable.err;
-    const CliResult noCard = RunCli({"--db", db_.string(), "program", "778", "--port", "/dev/null"});
+    const ProcessResult noCard = RunCli({"--db", db_.string(), "program", "778", "--port", "/dev/null"});
     EXPECT_EQ(noCard.status, 1);
     EXPECT_EQ(FileBytes(db_), before);
 }
@@ -177,7 +131,7 @@ TEST_F(CliDevice, ACablePulledOutIsACableErrorAndLeavesTheDatabase) {
     const std::string before = FileBytes(db_);
     for (const char* frame : {"0", "4"}) {
         SimProcess sim(UOO9KT_SIM_PATH, {"--no-pacing", "--fault", std::string("hang-up:") + frame});
-        const CliResult program = RunCli({"--db", db_.string(), "program", "777", "--port", sim.Path()});
+        const ProcessResult program = RunCli({"--db", db_.string(), "program", "777", "--port", sim.Path()});
         EXPECT_EQ(program.status, 1);
         EXPECT_NE(program.err.find(kReasonCableError), std::string::npos) << program.err;
     }
@@ -187,10 +141,11 @@ TEST_F(CliDevice, ACablePulledOutIsACableErrorAndLeavesTheDatabase) {
 TEST_F(CliDevice, CtrlCStopsTheRunAndLeavesTheDatabase) {
     const std::string before = FileBytes(db_);
     SimProcess sim(UOO9KT_SIM_PATH, {"--no-pacing", "--fault", "silent:4"});
-    const CliResult program = RunCli({"--db", db_.string(), "program", "777", "--port", sim.Path()}, [&](pid_t pid) {
-        sim.WaitFor("silent");
-        kill(pid, SIGINT);
-    });
+    const ProcessResult program =
+        RunCli({"--db", db_.string(), "program", "777", "--port", sim.Path()}, [&](pid_t pid) {
+            sim.WaitFor("silent");
+            kill(pid, SIGINT);
+        });
     EXPECT_EQ(program.status, 1);
     EXPECT_NE(program.err.find(kProgStoppedText), std::string::npos) << program.err;
     EXPECT_EQ(program.err.find("Причина"), std::string::npos);
@@ -199,7 +154,7 @@ TEST_F(CliDevice, CtrlCStopsTheRunAndLeavesTheDatabase) {
     EXPECT_EQ(FileBytes(db_), before);
 
     SimProcess reader(UOO9KT_SIM_PATH, {"--no-pacing", "--fault", "never-ready"});
-    const CliResult read = RunCli({"read", "--port", reader.Path()}, [&](pid_t pid) {
+    const ProcessResult read = RunCli({"read", "--port", reader.Path()}, [&](pid_t pid) {
         reader.WaitFor("rx READ");
         kill(pid, SIGINT);
     });
@@ -211,7 +166,8 @@ TEST_F(CliDevice, TimeoutStopsARunTheDeviceNeverAnswers) {
     const std::string before = FileBytes(db_);
     SimProcess sim(UOO9KT_SIM_PATH, {"--no-pacing", "--fault", "never-ready"});
     const auto start = std::chrono::steady_clock::now();
-    const CliResult program = RunCli({"--db", db_.string(), "program", "777", "--port", sim.Path(), "--timeout", "1"});
+    const ProcessResult program =
+        RunCli({"--db", db_.string(), "program", "777", "--port", sim.Path(), "--timeout", "1"});
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(program.status, 1);
     EXPECT_NE(program.err.find(kProgStoppedText), std::string::npos) << program.err;
@@ -222,11 +178,11 @@ TEST_F(CliDevice, TimeoutStopsARunTheDeviceNeverAnswers) {
     EXPECT_EQ(FileBytes(db_), before);
 
     SimProcess reader(UOO9KT_SIM_PATH, {"--no-pacing", "--fault", "never-ready"});
-    const CliResult read = RunCli({"read", "--port", reader.Path(), "--timeout", "1"});
+    const ProcessResult read = RunCli({"read", "--port", reader.Path(), "--timeout", "1"});
     EXPECT_EQ(read.status, 1);
     EXPECT_NE(read.err.find("Прибор не ответил"), std::string::npos) << read.err;
 
-    const CliResult bad = RunCli({"read", "--port", reader.Path(), "--timeout", "soon"});
+    const ProcessResult bad = RunCli({"read", "--port", reader.Path(), "--timeout", "soon"});
     EXPECT_EQ(bad.status, 2);
 }
 
@@ -235,7 +191,7 @@ TEST_F(CliDevice, TimeoutStopsARunTheDeviceNeverAnswers) {
 TEST_F(CliDevice, ProgramNamesItsPortAndWritesAPrivateTrace) {
     SimProcess sim(UOO9KT_SIM_PATH, {"--no-pacing", "--ready-next"});
     const fs::path trace = dir_ / "trace.txt";
-    const CliResult program =
+    const ProcessResult program =
         RunCli({"--db", db_.string(), "program", "777", "--port", sim.Path(), "--trace", trace.string()});
     ASSERT_EQ(program.status, 0) << program.err;
     EXPECT_EQ(program.err, "Порт: " + sim.Path() + "\n");
@@ -252,7 +208,7 @@ TEST_F(CliDevice, ProgramNamesItsPortAndWritesAPrivateTrace) {
 }
 
 TEST_F(CliDevice, PortsWorksWithoutACable) {
-    const CliResult ports = RunCli({"ports"});
+    const ProcessResult ports = RunCli({"ports"});
     EXPECT_EQ(ports.status, 0) << ports.err;
     const std::vector<SerialPortEntry> listed = ListSerialPorts();
     if (std::any_of(listed.begin(), listed.end(), [](const SerialPortEntry& p) { return p.ftdi; })) {
@@ -327,8 +283,8 @@ TEST_F(CliDevice, MergeDuringProgramIsRefusedAndNothingIsLost) {
     ASSERT_TRUE(SaveCardFile(colleague, table->data(), 1, EmptyCard(), {}));
 
     SimProcess sim(UOO9KT_SIM_PATH, {"--ready-gap", "1500"});
-    CliResult merge;
-    const CliResult program = RunCli({"--db", db_.string(), "program", "777", "--port", sim.Path()}, [&](pid_t) {
+    ProcessResult merge;
+    const ProcessResult program = RunCli({"--db", db_.string(), "program", "777", "--port", sim.Path()}, [&](pid_t) {
         ASSERT_TRUE(WaitForWriterLock(db_));
         merge = RunCli({"--db", db_.string(), "merge", colleague.string()});
     });
@@ -337,7 +293,7 @@ TEST_F(CliDevice, MergeDuringProgramIsRefusedAndNothingIsLost) {
     EXPECT_NE(merge.err.find(db_.string()), std::string::npos) << merge.err;
     EXPECT_NE(merge.err.find("уже открыта"), std::string::npos) << merge.err;
 
-    const CliResult again = RunCli({"--db", db_.string(), "merge", colleague.string()});
+    const ProcessResult again = RunCli({"--db", db_.string(), "merge", colleague.string()});
     ASSERT_EQ(again.status, 0) << again.err;
     auto loaded = std::make_unique<CardTable>();
     SettingsEntry_v20 templ{};
@@ -351,7 +307,7 @@ TEST_F(CliDevice, ProgramRefusesADatabaseItCouldNotSaveBeforeTheRun) {
     fs::permissions(db_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const std::string before = FileBytes(db_);
     SimProcess sim(UOO9KT_SIM_PATH, {"--no-pacing"});
-    const CliResult program = RunCli({"--db", db_.string(), "program", "777", "--port", sim.Path()});
+    const ProcessResult program = RunCli({"--db", db_.string(), "program", "777", "--port", sim.Path()});
     EXPECT_EQ(program.status, 1);
     EXPECT_NE(program.err.find(kDiskWriteError), std::string::npos) << program.err;
     EXPECT_EQ(program.out, "");
@@ -363,7 +319,7 @@ TEST_F(CliDevice, ProgramRefusesADatabaseItCouldNotSaveBeforeTheRun) {
 // now in the device.
 TEST_F(CliDevice, SaveFailingAfterTheRunNamesTheIdInTheDevice) {
     SimProcess sim(UOO9KT_SIM_PATH, {"--ready-gap", "1000"});
-    const CliResult program = RunCli({"--db", db_.string(), "program", "777", "--port", sim.Path()}, [&](pid_t) {
+    const ProcessResult program = RunCli({"--db", db_.string(), "program", "777", "--port", sim.Path()}, [&](pid_t) {
         ASSERT_TRUE(sim.WaitFor("rx WRITE"));  // the save check lies behind
         fs::permissions(db_, fs::perms::owner_read);
     });
@@ -379,7 +335,7 @@ TEST_F(CliDevice, NewIdPrintsAsFourCapitalHexDigits) {
     std::string ids[2];
     for (std::string& id : ids) {
         SimProcess sim(UOO9KT_SIM_PATH, {"--no-pacing"});
-        const CliResult program = RunCli({"--db", db_.string(), "program", "777", "--port", sim.Path()});
+        const ProcessResult program = RunCli({"--db", db_.string(), "program", "777", "--port", sim.Path()});
         ASSERT_EQ(program.status, 0) << program.err;
         id = program.out;
     }

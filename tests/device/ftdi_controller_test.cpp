@@ -8,7 +8,7 @@
 #include "device/device_runs.h"
 #include "device/device_texts.h"
 #include "device/ftdi_controller.h"
-#include "fake_cable_driver.h"
+#include "support/fake_cable_driver.h"
 
 namespace {
 

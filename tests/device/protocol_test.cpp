@@ -17,7 +17,7 @@
 #include "device/device_texts.h"
 #include "device/serial_cable_driver.h"
 #include "pty_runs.h"
-#include "sim_process.h"
+#include "support/sim_process.h"
 
 namespace {
 

@@ -14,20 +14,8 @@
 #include "device/device_image.h"
 #include "device/device_runs.h"
 #include "device/serial_cable_driver.h"
-#include "sim_process.h"
-
-inline SettingsEntry_v20 TestCard(std::uint8_t version) {
-    SettingsEntry_v20 card = EmptyCard();
-    auto* bytes = reinterpret_cast<std::uint8_t*>(&card);
-    for (std::size_t i = 0; i < kDeviceSettingsSize; ++i) bytes[i] = static_cast<std::uint8_t>(i * 13 + 5);
-    const std::uint8_t loops[6] = {1, 2, 3, 4, 0, 1};
-    std::memcpy(card.Cord, loops, 6);
-    card.KodUoo = 4321;
-    card.UseSim = 1;
-    card.BalEnable = 0;
-    card.Version = version;
-    return card;
-}
+#include "support/sim_process.h"
+#include "support/test_cards.h"
 
 // Calls the link's Stop from another thread once the simulator has printed `line`.
 class StopWhen {

@@ -5,13 +5,12 @@
 
 #include "device/device_image.h"
 #include "device/read_back_check.h"
+#include "support/test_cards.h"
 
 namespace {
 
 SettingsEntry_v20 Card(int version) {
-    SettingsEntry_v20 c = EmptyCard();
-    auto* bytes = reinterpret_cast<std::uint8_t*>(&c);
-    for (std::size_t i = 0; i < kDeviceSettingsSize; ++i) bytes[i] = static_cast<std::uint8_t>(i * 13 + 5);
+    SettingsEntry_v20 c = PatternCard(5, 13);
     SetCardText(c.Pin1, "1111");
     SetCardText(c.Pin2, "2222");
     SetCardText(c.BalCodeSim1, "*100#");

@@ -16,7 +16,7 @@
 #include "device/port_problem.h"
 #include "device/serial_cable_driver.h"
 #include "device/tracing_cable_driver.h"
-#include "fake_cable_driver.h"
+#include "support/fake_cable_driver.h"
 
 namespace fs = std::filesystem;
 

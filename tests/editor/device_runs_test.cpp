@@ -20,8 +20,8 @@
 #include "device/serial_cable_driver.h"
 #include "editor/card_list_model.h"
 #include "editor/tform2.h"
-#include "fake_cable_driver.h"
-#include "sim_process.h"
+#include "support/fake_cable_driver.h"
+#include "support/sim_process.h"
 #include "tform1_fixture.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "device/device_image.h"
 #include "device/serial_cable_driver.h"
 #include "editor/tform2.h"
-#include "sim_process.h"
+#include "support/sim_process.h"
 #include "tform1_fixture.h"
 
 namespace {

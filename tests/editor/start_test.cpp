@@ -12,7 +12,7 @@
 #include "editor/card_list_model.h"
 #include "editor/editor_application.h"
 #include "editor/start_up.h"
-#include "run_process.h"
+#include "support/run_process.h"
 #include "editor/tform2.h"
 #include "tform1_fixture.h"
 

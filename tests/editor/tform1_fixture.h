@@ -15,14 +15,12 @@
 #include "db/card.h"
 #include "editor/tform1.h"
 #include "scripted_prompts.h"
+#include "support/test_cards.h"
 
 // Failure messages show texts, not UTF-16 code units.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 inline constexpr double kFixedNow = 45000.5;  // 15.03.2023 12:00:00
-
-// A complete, valid card as an operator would save it.
-SettingsEntry_v20 RealisticCard(std::uint32_t code, std::uint8_t macTail);
 
 // Types `text` key by key as a keyboard would (any characters, one event each).
 void TypeInto(QWidget* widget, const QString& text);

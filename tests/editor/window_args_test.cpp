@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "editor/window_args.h"
-#include "run_process.h"
+#include "support/run_process.h"
 
 namespace {
 

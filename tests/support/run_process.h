@@ -1,6 +1,9 @@
 // Runs a program to its end and collects what it printed.
 #pragma once
 
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,4 +13,7 @@ struct ProcessResult {
     std::string err;
 };
 
-ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args);
+// `whileRunning` gets the child's process id once it has started, before its
+// output is read (to signal it, or to run a second program beside it).
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                         const std::function<void(pid_t)>& whileRunning = {});
