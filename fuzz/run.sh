@@ -1,31 +1,21 @@
 #!/usr/bin/env bash
-# Builds each libFuzzer target with clang (ASan + UBSan) and runs it for a
-# bounded time from its seed corpus. Any crash, leak, time-out or sanitizer
-# report fails the run. Usage: fuzz/run.sh [SECONDS_PER_TARGET]
+# Builds the libFuzzer targets with clang (ASan + UBSan, every library
+# instrumented) and runs each for a bounded time from its seed corpus. Any
+# crash, leak, time-out or sanitizer report fails the run.
+# Usage: fuzz/run.sh [SECONDS_PER_TARGET]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 out=build-fuzz
-mkdir -p "$out"
-flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -Isrc)
-
-declare -A sources=(
-  [load_card_file]="src/db/card.cpp src/db/card_file.cpp src/db/file_system.cpp"
-  [card_printers]="src/db/card.cpp src/db/card_fields.cpp src/db/day_count.cpp src/locale/date_text.cpp src/locale/cp1251_text.cpp src/cli/card_json.cpp src/cli/text_escape.cpp"
-  [device_image]="src/device/checksums.cpp src/device/device_image.cpp"
-  [exchanges]="src/db/card.cpp src/device/checksums.cpp src/device/device_image.cpp src/device/device_runs.cpp src/device/device_texts.cpp src/device/exchanges.cpp src/device/ftdi_controller.cpp"
-)
+cmake -S . -B "$out" -DCMAKE_CXX_COMPILER=clang++ -DUOO9KT_FUZZ=ON -DUOO9KT_TESTS=OFF -DUOO9KT_GUI=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$out" -j2 --target fuzzers
 
 summary=()
-for target in "${!sources[@]}"; do
-  bin="$out/${target}_fuzzer"
-  # Targets over the printers need Qt Core for the texts.
-  extra=()
-  if [[ $target == card_printers ]]; then
-    read -r -a extra <<<"$(pkg-config --cflags --libs Qt6Core) -fPIC"
-  fi
-  # shellcheck disable=SC2086
-  clang++ "${flags[@]}" "fuzz/${target}_fuzzer.cpp" ${sources[$target]} "${extra[@]}" -o "$bin"
+for source in fuzz/*_fuzzer.cpp; do
+  target=$(basename "$source" _fuzzer.cpp)
+  bin="$out/fuzz/${target}_fuzzer"
+  [[ -x $bin ]] || { echo "fuzz target $target was not built: add it to fuzz/CMakeLists.txt"; exit 1; }
   work=$(mktemp -d)
   cp -r "fuzz/corpus/$target/." "$work/"
   log="$out/${target}.log"
