@@ -78,12 +78,6 @@ std::string TimedOutText(const char* stoppedText, int seconds) {
            " с).";
 }
 
-std::string HexId(std::uint16_t id) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", id);
-    return text;
-}
-
 // The generator is reseeded from the clock; UOO9KT_RANDOM_SEED fixes the seed,
 // so a test can tell the new ID in advance.
 unsigned ProgramSeed() {
@@ -121,10 +115,10 @@ int RunProgram(const CliArgs& args) {
     if (!outcome.RunSucceeded) throw CommandFailure{kProgStoppedText};
 
     StampProgrammedCard(card, outcome.NewProgID, DayCountNow());
-    std::cout << HexId(outcome.NewProgID) << std::endl;
+    std::cout << ProgIdText(outcome.NewProgID) << std::endl;
     if (!db->Save(StderrReport())) {
         throw CommandFailure{"Прибор запрограммирован, но карточка не сохранена; ID в приборе: " +
-                             HexId(outcome.NewProgID)};
+                             ProgIdText(outcome.NewProgID)};
     }
     return 0;
 }

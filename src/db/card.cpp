@@ -1,5 +1,6 @@
 #include "card.h"
 
+#include <cstdio>
 #include <cstring>
 
 SettingsEntry_v20 EmptyCard() {
@@ -25,4 +26,10 @@ std::uint16_t GetPort(const std::uint8_t (&port)[2]) { return static_cast<std::u
 void SetPort(std::uint8_t (&port)[2], std::uint16_t value) {
     port[0] = static_cast<std::uint8_t>(value >> 8);
     port[1] = static_cast<std::uint8_t>(value & 0xFF);
+}
+
+std::string ProgIdText(std::uint16_t id) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", id);
+    return text;
 }

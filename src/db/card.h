@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 static_assert(std::endian::native == std::endian::little, "cards are stored little-endian byte for byte");
@@ -158,6 +159,10 @@ SettingsEntry_v20 MakeTemplateCard(const SettingsEntry_v20& card);
 // Ports are the only big-endian numbers of the record.
 std::uint16_t GetPort(const std::uint8_t (&port)[2]);
 void SetPort(std::uint8_t (&port)[2], std::uint16_t value);
+
+// A programming ID as operators read it off the device and the window: four
+// upper-case hex digits.
+std::string ProgIdText(std::uint16_t id);
 
 // Text fields: Windows-1251 bytes up to the first NUL, or the whole field when
 // it holds none.

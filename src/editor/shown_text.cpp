@@ -4,6 +4,8 @@
 #include <QVariant>
 #include <algorithm>
 
+#include "db/card.h"
+
 namespace {
 
 constexpr const char* kTypingLimit = "typingLimit";
@@ -25,3 +27,5 @@ void ShowText(QLineEdit* edit, const QString& text) {
 QString HexText(unsigned value, int digits) {
     return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
 }
+
+QString ProgIdShown(std::uint16_t id) { return QString::fromStdString(ProgIdText(id)); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 
 class QLineEdit;
 class QWidget;
@@ -11,5 +12,7 @@ class QWidget;
 void RememberTypingLimits(QWidget* root);
 void ShowText(QLineEdit* edit, const QString& text);
 
-// MAC bytes and programming IDs: upper-case hexadecimal, zero-padded to `digits`.
+// MAC bytes: upper-case hexadecimal, zero-padded to `digits`.
 QString HexText(unsigned value, int digits);
+// A programming ID as the CLI prints it.
+QString ProgIdShown(std::uint16_t id);

@@ -99,6 +99,6 @@ void TForm1::ShowCard(SettingsEntry_v20& card) {
 void TForm1::RefreshCurrentRow() {
     const SettingsEntry_v20& card = db_->cards[selectedSlot_];
     model_->RefreshRow(selectedSlot_);
-    ShowText(ui_->ProgID1, HexText(card.ProgID, 4));
-    ShowText(ui_->ProgID2, HexText(card.PrevProgID, 4));
+    ShowText(ui_->ProgID1, ProgIdShown(card.ProgID));
+    ShowText(ui_->ProgID2, ProgIdShown(card.PrevProgID));
 }

@@ -136,7 +136,7 @@ void TForm2::ShowReadBack(const std::uint8_t* block, int generation, const CardT
         MarkDifferences(cardValues);
         CompareResult->setText(check.Equal() ? QString::fromUtf8(kReadBackEqualText)
                                              : QString::fromUtf8(kReadBackDifferText).arg(check.Count()));
-        ShowText(CardProgID, HexText(card->ProgID, 4));
+        ShowText(CardProgID, ProgIdShown(card->ProgID));
     } else {
         FillControls(s, generation);
         CompareResult->setText(QString::fromUtf8(kReadBackNoCardText).arg(std::uint32_t{s.KodUoo}));
@@ -146,7 +146,7 @@ void TForm2::ShowReadBack(const std::uint8_t* block, int generation, const CardT
     CardProgID->setVisible(cards != nullptr);
     GroupBox1->findChild<QLabel*>(QStringLiteral("lblCardProgID"))->setVisible(cards != nullptr);
     // The image CRC: what the card's programming result ID is compared with.
-    ShowText(ProgID1, HexText(imageCrc, 4));
+    ShowText(ProgID1, ProgIdShown(imageCrc));
 }
 
 void TForm2::FillControls(const SettingsEntry_v20& s, int generation) {

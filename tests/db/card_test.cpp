@@ -95,3 +95,10 @@ TEST(CardRecord, TextFieldsEndAtNulOrAtTheirWidth) {
 }
 
 }  // namespace
+
+// The window and the CLI print an ID the same way: operators compare the two.
+TEST(CardRecord, ProgrammingIdsAreFourUpperCaseHexDigits) {
+    const std::pair<std::uint16_t, const char*> cases[] = {
+        {0x0000, "0000"}, {0x000A, "000A"}, {0xB783, "B783"}, {0xabcd, "ABCD"}, {0xFFFF, "FFFF"}};
+    for (const auto& [id, text] : cases) EXPECT_EQ(ProgIdText(id), text) << id;
+}

@@ -106,6 +106,19 @@ TEST_F(SearchTest, ClickingARowMovesTheStartingPoint) {
     EXPECT_EQ(Row(), 8);
 }
 
+// A click on the row already selected still makes it the starting point of the
+// next search, after a search that found nothing had put it back to the top.
+TEST_F(SearchTest, ClickingTheSelectedRowAgainMovesTheStartingPointToIt) {
+    Type("аптека");
+    ASSERT_EQ(Row(), 4);
+    Type("жжж");
+    ASSERT_EQ(form->searchRow(), 0);
+    ASSERT_EQ(Row(), 4);
+    auto* grid = W<QTableView>("SetsGrid");
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->currentIndex()).center());
+    EXPECT_EQ(form->searchRow(), 4);
+}
+
 TEST_F(SearchTest, LeavingAnEmptyBoxPutsThePlaceholderAndSearchesForIt) {
     SelectRow(5);
     edit->setFocus();
