@@ -4,6 +4,7 @@
 #include <chrono>
 #include <random>
 
+#include "db/card_form_checks.h"
 #include "editor/combo_texts.h"
 #include "editor/device_settings_form.h"
 #include "editor/shown_text.h"
@@ -12,9 +13,6 @@
 #include "ui_device_settings_form.h"
 
 namespace {
-
-constexpr int kControlLoop = 4;
-constexpr int kEntranceLoop = 5;  // on loop 1; loops 2..6 have the separator here
 
 std::mt19937 ClockSeededGenerator() {
     return std::mt19937(
@@ -49,19 +47,19 @@ void TForm1::UseGsmPriorityClick() { dev().timeGsmEdit->setEnabled(dev().UseGsmP
 
 void TForm1::Cord1Change(QObject* sender) {
     Ui::DeviceSettingsForm& d = dev();
-    const bool entrance = d.Cord1->currentIndex() == kEntranceLoop;
+    const bool entrance = d.Cord1->currentIndex() == kEntranceLoopItem;
     d.timePassEdit->setEnabled(entrance);
     // Pass-through loops exist only behind an entrance loop.
     if (!entrance) {
         for (int i = 1; i < 6; ++i)
-            if (c_->Cord[i]->currentIndex() > kControlLoop) c_->Cord[i]->setCurrentIndex(0);
+            if (c_->Cord[i]->currentIndex() > kControlLoopItem) c_->Cord[i]->setCurrentIndex(0);
     }
     // Only one control loop: the one just picked takes the role over.
     auto* changed = qobject_cast<QComboBox*>(sender);
     if (!changed || std::find(c_->Cord.begin(), c_->Cord.end(), changed) == c_->Cord.end()) return;
-    if (changed->currentIndex() != kControlLoop) return;
+    if (changed->currentIndex() != kControlLoopItem) return;
     for (QComboBox* cord : c_->Cord)
-        if (cord != changed && cord->currentIndex() == kControlLoop) cord->setCurrentIndex(0);
+        if (cord != changed && cord->currentIndex() == kControlLoopItem) cord->setCurrentIndex(0);
 }
 
 void TForm1::VersionComboChange() {

@@ -1,0 +1,240 @@
+#include "card_form_checks.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "db/parse_number.h"
+
+namespace {
+
+const std::string kMissingFields = "Заполните ВСЕ необходимые поля перед сохранением!\nПропущенные поля:\n\n";
+const std::string kWrongData = "Ошибочные данные в полях:\n\n";
+const std::string kCodeRanges =
+    "\n\nВ зависимости от того на какой закладке \"АТС\" в программе ПЦН отображается РК-350 доступны следующие "
+    "диапазоны значений кода УО:\n\nАТС №0 (0 - 799); АТС №1(32000 - 32799); АТС №2(64000 - 64799); АТС "
+    "№3(96000 - 96799); АТС №4(128000 - 128799); АТС №5(160000 - 160799); АТС №6(192000 - 192799); АТС "
+    "№7(224000 - 224799); АТС №8(256000 - 256799); АТС №9(288000 - 319999);\n\nОткройте в базе ПЦН АСПИ "
+    "\"Зарунда\" карточку объекта или ресурсы выделенного КЦ (РК-350) на нужной закладке АТС для уточнения "
+    "правильного значения кода УО.";
+
+std::int32_t Number(const FormBox& box, std::int32_t fallback) { return ParseNumberOr(box.text, fallback); }
+
+std::int32_t HexNumber(const FormBox& box, std::int32_t fallback) { return ParseNumberOr("0x" + box.text, fallback); }
+
+// Lengths count as the window counts them: UTF-16 code units.
+std::size_t TypedLength(const std::string& utf8) {
+    std::size_t units = 0;
+    for (unsigned char c : utf8) {
+        if ((c & 0xC0) != 0x80) ++units;  // a lead byte starts a character
+        if (c >= 0xF0) ++units;           // beyond the basic plane: a surrogate pair
+    }
+    return units;
+}
+
+// The names of the boxes a test found wrong, one per line. A name already
+// within the list is not added again.
+class NameList {
+public:
+    void Add(const std::string& name) { text_ += name + '\n'; }
+    void AddOnce(const std::string& name) {
+        if (text_.find(name) == std::string::npos) Add(name);
+    }
+    bool empty() const { return text_.empty(); }
+    const std::string& text() const { return text_; }
+
+private:
+    std::string text_;
+};
+
+enum class BoxKind { Octet, Mac, Port, GsmOctet, GsmPort, Pin, Text };
+
+struct ListedBox {
+    const FormBox* box;
+    BoxKind kind;
+};
+
+std::vector<ListedBox> EthernetBoxes(const CardFormValues& f) {
+    std::vector<ListedBox> list;
+    for (const FormOctets* octets : {&f.GateIP1, &f.GateIP2, &f.IPRem1, &f.IPRem2})
+        for (const FormBox& b : *octets) list.push_back({&b, BoxKind::Octet});
+    for (const FormBox& b : f.Mac) list.push_back({&b, BoxKind::Mac});
+    for (const FormBox* b : {&f.PortLoc, &f.PortRem1, &f.PortRem2}) list.push_back({b, BoxKind::Port});
+    for (const FormOctets* octets : {&f.IPLoc, &f.Mask})
+        for (const FormBox& b : *octets) list.push_back({&b, BoxKind::Octet});
+    return list;
+}
+
+std::vector<ListedBox> GsmBoxes(const CardFormValues& f) {
+    std::vector<ListedBox> list{{&f.Pin1, BoxKind::Pin}};
+    for (const FormBox& b : f.Ip1Gsm) list.push_back({&b, BoxKind::GsmOctet});
+    list.push_back({&f.Port1Gsm, BoxKind::GsmPort});
+    list.push_back({&f.APN1, BoxKind::Text});
+    list.push_back({&f.Pin2, BoxKind::Pin});
+    for (const FormBox& b : f.Ip2Gsm) list.push_back({&b, BoxKind::GsmOctet});
+    list.push_back({&f.APN2, BoxKind::Text});
+    list.push_back({&f.Port2Gsm, BoxKind::GsmPort});
+    return list;
+}
+
+bool IsPassThroughOrDelayed(int item) { return item > kControlLoopItem; }
+
+}  // namespace
+
+bool DeviceCodeInRange(std::int32_t code) {
+    for (int tab = 0; tab <= 8; ++tab)
+        if (code >= 32000 * tab && code <= 32000 * tab + 799) return true;
+    return code >= 288000 && code <= 319999;
+}
+
+std::string CardFormProblem(const CardFormValues& f, const CardTable& cards, int editedSlot) {
+    const std::vector<ListedBox> ethernet = EthernetBoxes(f);
+    const std::vector<ListedBox> gsm = GsmBoxes(f);
+
+    // 1. Missing fields.
+    {
+        NameList list;
+        if (f.NCard.text.empty()) list.Add(f.NCard.name);
+        if (f.CodeUoo.text.empty()) list.Add(f.CodeUoo.name);
+        for (const ListedBox& b : ethernet)
+            if (b.box->text.empty()) list.AddOnce(b.box->name);
+        for (const ListedBox& b : gsm)
+            if (b.box->on && b.box->text.empty()) list.AddOnce(b.box->name);
+        if (!list.empty()) return kMissingFields + list.text();
+    }
+    // 2. One control loop.
+    if (std::count(f.Cord.begin(), f.Cord.end(), kControlLoopItem) > 1)
+        return "Разрешается использовать только один управляющий шлейф! Проверьте конфигурацию и убедитесь, что "
+               "только один шлейф включен в положение УПР";
+    // 3. Pass-through loops only behind an entrance loop.
+    if (std::any_of(f.Cord.begin() + 1, f.Cord.end(), IsPassThroughOrDelayed) && f.Cord[0] != kEntranceLoopItem)
+        return "Использование проходных шлейфов допускается ТОЛЬКО если первый шлейф настроен как ВХОДНОЙ.";
+    // 4. Critical balance.
+    if (f.balEnable) {
+        const std::int32_t v = Number(f.balCritical, -1);
+        if (v < 10 || v > 500)
+            return "Задано неверное значение критического баланса SIM. Разрешается задавать значения от 10 до 500р";
+    }
+    // 5. Address octets and MAC bytes.
+    {
+        NameList list;
+        for (const ListedBox& b : ethernet) {
+            if (b.kind == BoxKind::Port) continue;
+            const bool wrong = b.kind == BoxKind::Mac ? HexNumber(*b.box, 999) > 255 : Number(*b.box, 999) > 255;
+            if (wrong) list.AddOnce(b.box->name);
+        }
+        for (const ListedBox& b : gsm)
+            if (b.kind == BoxKind::GsmOctet && b.box->on && Number(*b.box, 999) > 255) list.AddOnce(b.box->name);
+        if (!list.empty()) return "Ошибочные IP/MAC адреса:\n\n" + list.text();
+    }
+    // 6. Ports and PINs.
+    {
+        NameList list;
+        auto badPort = [](const FormBox& box) { return Number(box, 70000) > 65535 || Number(box, 4999) < 5000; };
+        for (const ListedBox& b : ethernet)
+            if (b.kind == BoxKind::Port && badPort(*b.box)) list.AddOnce(b.box->name);
+        for (const ListedBox& b : gsm) {
+            if ((b.kind != BoxKind::GsmPort && b.kind != BoxKind::Pin) || !b.box->on) continue;
+            if (TypedLength(b.box->text) < 4 || Number(*b.box, 70000) > 65535 ||
+                (b.kind == BoxKind::GsmPort && Number(*b.box, 4999) < 5000))
+                list.AddOnce(b.box->name);
+        }
+        if (!list.empty())
+            return kWrongData + list.text() +
+                   "\n\n*Номера портов должны быть от 5000 до 65535\n*PIN-коды должны быть 4х-значные";
+    }
+    // 7. Device code: one range per exchange tab of the monitoring console.
+    if (!DeviceCodeInRange(Number(f.CodeUoo, -1))) return kWrongData + "Код УО\n" + kCodeRanges;
+    // 8. Backup-channel registration interval.
+    {
+        const std::int32_t v = Number(f.RCControl, 0);
+        if (v < 10 || v > 255)
+            return "Неверный интервал контроля резервного канала\nЗначение должно быть от 10 до 255 минут";
+    }
+    // 9. Duplicate code among the other cards in use.
+    const auto code = static_cast<std::uint32_t>(Number(f.CodeUoo, 10000));
+    for (int slot = 0; slot < kCardSlots; ++slot) {
+        const SettingsEntry_v20& other = cards[slot];
+        if (slot != editedSlot && IsSlotInUse(other) && other.KodUoo == code) return "Такой код УО уже есть в базе";
+    }
+    // 10. MAC entered (the first byte is always 0).
+    std::uint8_t mac[6] = {0, 0, 0, 0, 0, 0};
+    bool anyMac = false;
+    for (int i = 1; i < 6; ++i) {
+        const std::int32_t v = HexNumber(f.Mac[i], 0);
+        anyMac = anyMac || v != 0;
+        mac[i] = static_cast<std::uint8_t>(v);
+    }
+    if (!anyMac) return "MAC адрес не введен";
+    // 11. Duplicate MAC.
+    for (int slot = 0; slot < kCardSlots; ++slot) {
+        const SettingsEntry_v20& other = cards[slot];
+        if (slot != editedSlot && IsSlotInUse(other) && std::equal(mac, mac + 6, other.Mac))
+            return "Такой MAC-адрес уже есть в базе. Измените MAC-адрес.";
+    }
+    // 12. Reserved octet values, compared as texts: the first octets of every
+    // address, then the last octets (the GSM ones of a SIM in use only).
+    {
+        const std::array<const FormOctets*, 8> addresses = {&f.GateIP1, &f.GateIP2, &f.Mask,   &f.IPLoc,
+                                                            &f.IPRem1,  &f.IPRem2,  &f.Ip1Gsm, &f.Ip2Gsm};
+        NameList list;
+        auto zeroOr255 = [](const std::string& t) { return t == "0" || t == "255"; };
+        for (const FormOctets* octets : addresses) {
+            const std::string& text = (*octets)[0].text;
+            if (octets == &f.Mask ? text == "0" : zeroOr255(text)) list.AddOnce((*octets)[0].name);
+        }
+        for (const FormOctets* octets : addresses) {
+            if (octets == &f.Ip1Gsm && !f.UseSim1) continue;
+            if (octets == &f.Ip2Gsm && !f.UseSim2) continue;
+            const std::string& text = (*octets)[3].text;
+            if (octets == &f.Mask ? text == "255" : zeroOr255(text)) list.AddOnce((*octets)[3].name);
+        }
+        if (!list.empty()) return "Неверно введены IP адреса :\n\n" + list.text();
+    }
+    // 13. Return-to-main-channel intervals.
+    {
+        auto wrong = [](bool ticked, const FormBox& box) {
+            if (!ticked) return false;
+            const std::int32_t v = Number(box, -1);
+            return v < 25 || v > 60;
+        };
+        if (wrong(f.UseEthPriority, f.timeEth) || wrong(f.UseGsmPriority, f.timeGsm))
+            return "Неверно введены интервалы перехода на основной канал. Допустимы значения от 25 до 60 минут.";
+    }
+    // 14. GSM login and password of the SIM cards in use.
+    {
+        NameList list;
+        if (f.UseSim1) {
+            if (f.LoginGsm1.text.empty()) list.Add("Логин 1");
+            if (f.PassGsm1.text.empty()) list.Add("Пароль 1");
+        }
+        if (f.UseSim2) {
+            if (f.LoginGsm2.text.empty()) list.Add("Логин 2");
+            if (f.PassGsm2.text.empty()) list.Add("Пароль 2");
+        }
+        if (!list.empty())
+            return kMissingFields + list.text() +
+                   "\nЕсли провайдер не требует ввода \"Логина\" и \"Пароля\", то введите любое слово латинскими "
+                   "буквами или любую цифру, например 1";
+    }
+    // 15. Balance SMS phones: empty, or eleven characters starting with 8.
+    if (f.balEnable) {
+        NameList list;
+        for (const FormBox* phone : {&f.balPhoneSim1, &f.balPhoneSim2}) {
+            const std::string& text = phone->text;
+            if (!text.empty() && !(TypedLength(text) == 11 && text[0] == '8')) list.Add(phone->name);
+        }
+        if (!list.empty())
+            return "Неверные данные в полях:\n\n" + list.text() +
+                   "\nВсе используемые номера телефонов должны содержать 11 цифр и начинаться с 8. Чтобы НЕ "
+                   "ИСПОЛЬЗОВАТЬ Телефон РК для дозвона тревог - оставьте поле пустым.";
+    }
+    // 16. Delayed loops need firmware 43.33.
+    if (f.Version == 0 && std::any_of(f.Cord.begin(), f.Cord.end(), IsPassThroughOrDelayed))
+        return "Шлейфы с задержкой на вход доступны только для УОО версии 43.33 и старше";
+    // 17. Entrance delay.
+    if (f.timePass.on) {
+        const std::int32_t v = Number(f.timePass, -1);
+        if (v < 0 || v > 120) return "Задержка входного шлейфа должна бьть в интервале 0-120 сек.";
+    }
+    return {};
+}

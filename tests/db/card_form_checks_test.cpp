@@ -1,0 +1,130 @@
+// The save tests over form values, without a window: the window's own tests
+// press the save button; these cover what is awkward to type there.
+#include "db/card_form_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "support/test_cards.h"
+
+namespace {
+
+FormOctets Octets(const char* name, std::array<const char*, 4> texts) {
+    FormOctets boxes;
+    for (std::size_t i = 0; i < 4; ++i) boxes[i] = {texts[i], name};
+    return boxes;
+}
+
+// What the window holds for a complete, valid card of code 100, MAC ..:4D:0A.
+CardFormValues ValidForm() {
+    CardFormValues f;
+    f.NCard = {"N100", "Номер карточки"};
+    f.CodeUoo = {"100", "Код УО"};
+    f.GateIP1 = Octets("Адрес 1 шлюза", {"192", "168", "1", "1"});
+    f.GateIP2 = Octets("Адрес 2 шлюза", {"192", "168", "2", "1"});
+    f.IPRem1 = Octets("IP назначения 1", {"10", "0", "0", "7"});
+    f.IPRem2 = Octets("IP назначения 2", {"10", "0", "0", "8"});
+    const char* mac[6] = {"00", "1A", "2B", "3C", "4D", "0A"};
+    for (std::size_t i = 0; i < 6; ++i) f.Mac[i] = {mac[i], "MAC адрес"};
+    f.PortLoc = {"6001", "Порт УО"};
+    f.PortRem1 = {"7001", "Порт назначения 1"};
+    f.PortRem2 = {"7002", "Порт назначения 2"};
+    f.IPLoc = Octets("IP адрес УО", {"192", "168", "1", "50"});
+    f.Mask = Octets("Маска подсети", {"255", "255", "255", "0"});
+    f.Pin1 = {"1234", "PIN1"};
+    f.Ip1Gsm = Octets("IP назначения 1 (GSM)", {"91", "100", "10", "20"});
+    f.Port1Gsm = {"9001", "Порт назначения 1 (GSM)"};
+    f.APN1 = {"internet", "Точка доступа 1"};
+    f.Pin2 = {"4321", "PIN2"};
+    f.Ip2Gsm = Octets("IP назначения 2 (GSM)", {"91", "100", "10", "21"});
+    f.APN2 = {"internet", "Точка доступа 2"};
+    f.Port2Gsm = {"9002", "Порт назначения 2 (GSM)"};
+    f.Cord = {1, 2, 3, 4, 0, 0};
+    f.Version = 1;
+    f.UseSim1 = f.UseSim2 = true;
+    f.balEnable = true;
+    f.UseEthPriority = true;
+    f.balCritical = {"50", "Критический баланс"};
+    f.RCControl = {"30", "Интервал"};
+    f.timeEth = {"30", "Возврат на шлюз 1"};
+    f.timeGsm = {"45", "Возврат на SIM 1"};
+    f.timePass = {"30", "Задержка", false};
+    f.LoginGsm1 = {"mts", "Логин 1"};
+    f.PassGsm1 = {"mts", "Пароль 1"};
+    f.LoginGsm2 = {"beeline", "Логин 2"};
+    f.PassGsm2 = {"beeline", "Пароль 2"};
+    f.balPhoneSim1 = {"89161234567", "Телефон 1"};
+    f.balPhoneSim2 = {"", "Телефон 2"};
+    return f;
+}
+
+class CardFormChecks : public ::testing::Test {
+protected:
+    std::string Problem(const CardFormValues& f, int editedSlot = 5) { return CardFormProblem(f, *cards_, editedSlot); }
+    std::unique_ptr<CardTable> cards_ = std::make_unique<CardTable>();  // 7 MB: not on the stack
+};
+
+TEST_F(CardFormChecks, AValidFormPassesAndNamesNothing) { EXPECT_EQ(Problem(ValidForm()), ""); }
+
+// Every exchange tab's first and last code, and the codes just outside.
+TEST(DeviceCodeRanges, EachTabsEdges) {
+    for (int tab = 0; tab <= 8; ++tab) {
+        const std::int32_t first = 32000 * tab, last = first + 799;
+        EXPECT_TRUE(DeviceCodeInRange(first)) << first;
+        EXPECT_TRUE(DeviceCodeInRange(last)) << last;
+        EXPECT_FALSE(DeviceCodeInRange(last + 1)) << last + 1;
+        if (tab > 0) EXPECT_FALSE(DeviceCodeInRange(first - 1)) << first - 1;
+    }
+    EXPECT_FALSE(DeviceCodeInRange(-1));
+    EXPECT_FALSE(DeviceCodeInRange(287999));
+    EXPECT_TRUE(DeviceCodeInRange(288000));
+    EXPECT_TRUE(DeviceCodeInRange(319999));
+    EXPECT_FALSE(DeviceCodeInRange(320000));
+}
+
+// The duplicate tests skip the card being edited and empty slots, and see any
+// other card in use.
+TEST_F(CardFormChecks, DuplicatesAreOtherCardsInUse) {
+    SettingsEntry_v20 same = RealisticCard(100, 0x0A);
+    (*cards_)[5] = same;  // the card being edited
+    EXPECT_EQ(Problem(ValidForm(), 5), "");
+    (*cards_)[8999] = same;
+    (*cards_)[8999].EditDate = 0.0005;  // below the in-use threshold
+    EXPECT_EQ(Problem(ValidForm(), 5), "");
+    (*cards_)[8999].EditDate = 45000.5;
+    EXPECT_EQ(Problem(ValidForm(), 5), "Такой код УО уже есть в базе");
+    (*cards_)[8999].KodUoo = 101;
+    EXPECT_EQ(Problem(ValidForm(), 5), "Такой MAC-адрес уже есть в базе. Измените MAC-адрес.");
+    (*cards_)[8999].Mac[5] = 0x0B;
+    EXPECT_EQ(Problem(ValidForm(), 5), "");
+}
+
+// A PIN is four characters however small its number; a balance phone is eleven
+// characters as the window counts them (UTF-16 units), not bytes.
+TEST_F(CardFormChecks, LengthsAreTypedCharacters) {
+    const std::string kShortPin =
+        "Ошибочные данные в полях:\n\nPIN1\n\n\n*Номера портов должны быть от 5000 до 65535\n*PIN-коды должны быть "
+        "4х-значные";
+    const std::pair<const char*, bool> pins[] = {{"123", true}, {"0012", false}, {" 12", true}};
+    for (const auto& [pin, wrong] : pins) {
+        CardFormValues f = ValidForm();
+        f.Pin1.text = pin;
+        EXPECT_EQ(Problem(f), wrong ? kShortPin : "") << pin;
+    }
+    const std::pair<const char*, bool> phones[] = {
+        {"8916123456", true},
+        {"89161234567", false},
+        {"79161234567", true},
+        {"8916123456\xD0\xB6", false},         // ten digits and a Cyrillic letter: 12 bytes
+        {"891612345\xF0\x9F\x99\x82", false},  // nine digits and a character beyond the basic plane
+        {"8916123456\xF0\x9F\x99\x82", true},
+    };
+    for (const auto& [phone, wrong] : phones) {
+        CardFormValues f = ValidForm();
+        f.balPhoneSim2.text = phone;
+        EXPECT_EQ(Problem(f).empty(), !wrong) << phone;
+    }
+}
+
+}  // namespace
