@@ -14,7 +14,6 @@
 #include <system_error>
 
 #include "db/card_file.h"
-#include "device/serial_cable_driver.h"
 #include "editor/card_list_model.h"
 #include "editor/cp1251_validator.h"
 #include "editor/device_settings_form.h"
@@ -71,8 +70,7 @@ TForm1::TForm1(Prompts& prompts, Clock now, QWidget* parent)
       now_(std::move(now)),
       ui_(std::make_unique<Ui::TForm1>()),
       c_(std::make_unique<Controls>()),
-      db_(std::make_unique<CardDatabase>(std::filesystem::current_path() / kDatabaseFileName)),
-      driverFactory_([] { return std::make_unique<SerialCableDriver>(); }) {
+      db_(std::make_unique<CardDatabase>(std::filesystem::current_path() / kDatabaseFileName)) {
     ui_->setupUi(this);
     settings_ = ui_->settings;
     settings_->raise();

@@ -19,7 +19,7 @@
 #include "version.h"
 
 class CardListModel;
-class QEventLoop;
+class DeviceRunController;
 class QMenu;
 class QTimer;
 class DeviceSettingsForm;
@@ -59,12 +59,12 @@ public:
     CardListModel& cardList() { return *model_; }
     DeviceSettingsForm& deviceSettings() { return *settings_; }
     // Every run makes its cable driver with this; the default finds the one FTDI cable.
-    void setDriverFactory(CableDriverFactory factory) { driverFactory_ = std::move(factory); }
+    void setDriverFactory(CableDriverFactory factory);
     void setReadBackViewer(ReadBackViewer viewer) { readBackViewer_ = std::move(viewer); }
     bool progRunning() const { return ProgRunning; }
     bool readRunning() const { return ReadRunning; }
-    const TProgThread* progThread() const { return ProgThread; }
-    const TReadThread* readThread() const { return ReadThread; }
+    const TProgThread* progThread() const;
+    const TReadThread* readThread() const;
 
     // Rewrites every row from the card table and shows the selected slot again.
     void RefreshCardList();
@@ -133,7 +133,6 @@ private:
     void ConnectDeviceRuns();
     void ConnectDatabaseMenu();
     void StampProgrammedCard(const ProgOutcome& outcome);
-    void OnRunThreadFinished(DeviceRunThread* thread);
     void ShowReadBackWindow(const std::uint8_t* block, int generation);
     void EndRuns();
     void SelectRow(int row);
@@ -155,7 +154,6 @@ private:
 
     QTimer* Timer1 = nullptr;
     QMenu* dbActionsPopup = nullptr;
-    CableDriverFactory driverFactory_;
     ReadBackViewer readBackViewer_;
     std::mt19937 random_;
     bool ProgRunning = false;
@@ -163,7 +161,5 @@ private:
     // Set when the window closes: completion steps then change nothing on screen.
     bool closing_ = false;
     int progSlot_ = -1;
-    TProgThread* ProgThread = nullptr;
-    TReadThread* ReadThread = nullptr;
-    QEventLoop* endRunsLoop_ = nullptr;
+    DeviceRunController* runs_ = nullptr;
 };

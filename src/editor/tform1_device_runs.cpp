@@ -1,6 +1,5 @@
 // Programming and reading runs: the buttons, the progress timer, the worker
 // threads and their completion steps.
-#include <QEventLoop>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -8,6 +7,7 @@
 
 #include "device/device_texts.h"
 #include "editor/card_list_model.h"
+#include "editor/device_run_controller.h"
 #include "editor/prompts.h"
 #include "editor/tform1.h"
 #include "editor/tform2.h"
@@ -20,7 +20,12 @@ QString Utf8(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
+void TForm1::setDriverFactory(CableDriverFactory factory) { runs_->setDriverFactory(std::move(factory)); }
+const TProgThread* TForm1::progThread() const { return runs_->progThread(); }
+const TReadThread* TForm1::readThread() const { return runs_->readThread(); }
+
 void TForm1::ConnectDeviceRuns() {
+    runs_ = new DeviceRunController(this);
     ui_->Progress->setRange(0, 10);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     connect(ui_->ProgBtn, &QPushButton::clicked, this, &TForm1::ProgBtnClick);
@@ -38,7 +43,7 @@ void TForm1::ProgBtnClick() {
     }
     if (!ProgRunning) {
         // The stopped worker of the last run still holds the cable for a moment.
-        if (ProgThread != nullptr) return;
+        if (runs_->ProgrammingWorkerAlive()) return;
         // Without a firmware generation there is no image to write.
         if (card.Version != 1 && card.Version != 2) {
             prompts_.message(Utf8(kCaptionAttention), Utf8(ProgFailedText(kReasonUnknownVersion)));
@@ -63,14 +68,11 @@ void TForm1::SetProgramming(bool on) {
     if (on) {
         Timer1->start();
         progSlot_ = selectedSlot_;
-        ProgThread = new TProgThread(driverFactory_(), db_->cards[progSlot_], random_, this,
-                                     [this](const ProgOutcome& outcome) { ProgDone(outcome); });
-        DeviceRunThread* thread = ProgThread;
-        connect(thread, &QThread::finished, this, [this, thread] { OnRunThreadFinished(thread); });
-        thread->start();
+        runs_->StartProgramming(db_->cards[progSlot_], random_,
+                                [this](const ProgOutcome& outcome) { ProgDone(outcome); });
     } else {
         Timer1->stop();
-        if (ProgThread != nullptr) ProgThread->Stop();
+        runs_->StopProgramming();
     }
 }
 
@@ -116,7 +118,7 @@ void TForm1::ProgDone(const ProgOutcome& outcome) {
 
 void TForm1::SpeedButton1Click() {
     // The stopped worker of the last read still holds the cable for a moment.
-    if (!ReadRunning && ReadThread != nullptr) return;
+    if (!ReadRunning && runs_->ReadingWorkerAlive()) return;
     ReadRunning = !ReadRunning;
     Ui::TForm1& u = *ui_;
     for (QWidget* w : std::initializer_list<QWidget*>{u.ProgBtn, u.BitBtn1, u.SetsGrid}) w->setEnabled(!ReadRunning);
@@ -125,16 +127,13 @@ void TForm1::SpeedButton1Click() {
     u.SpeedButton1->setText(ReadRunning ? QStringLiteral("Остановить") : QStringLiteral("Считать"));
     if (!ReadRunning) {
         u.Progress->setValue(0);
-        if (ReadThread != nullptr) ReadThread->Stop();
+        runs_->StopReading();
         Timer1->stop();
         prompts_.message(Utf8(kCaptionAttention), Utf8(kReadStoppedText));
         return;
     }
     Timer1->start();
-    ReadThread = new TReadThread(driverFactory_(), this, [this](const ReadOutcome& outcome) { ReadDone(outcome); });
-    DeviceRunThread* thread = ReadThread;
-    connect(thread, &QThread::finished, this, [this, thread] { OnRunThreadFinished(thread); });
-    thread->start();
+    runs_->StartReading([this](const ReadOutcome& outcome) { ReadDone(outcome); });
 }
 
 void TForm1::ReadDone(const ReadOutcome& outcome) {
@@ -163,33 +162,9 @@ void TForm1::ShowReadBackWindow(const std::uint8_t* block, int generation) {
     form2->exec();
 }
 
-void TForm1::OnRunThreadFinished(DeviceRunThread* thread) {
-    if (thread == ProgThread) ProgThread = nullptr;
-    if (thread == ReadThread) ReadThread = nullptr;
-    // An abandoned worker skipped its completion step; a device that took the
-    // image is still recorded.
-    if (auto* prog = qobject_cast<TProgThread*>(thread); prog != nullptr && !prog->HandedOver())
-        ProgDone(prog->Outcome());
-    // The thread has left its body; this returns at once.
-    thread->wait();
-    thread->deleteLater();
-    if (endRunsLoop_ != nullptr) endRunsLoop_->quit();
-}
-
-// Waits for the workers without blocking a hand-over: they skip it once
-// abandoned, and one already under way is served by the local loop.
+// Completion steps after this change nothing on screen.
 void TForm1::EndRuns() {
     closing_ = true;
     Timer1->stop();
-    for (DeviceRunThread* thread : std::initializer_list<DeviceRunThread*>{ProgThread, ReadThread}) {
-        if (thread == nullptr) continue;
-        thread->Abandon();
-        thread->Stop();
-    }
-    while (ProgThread != nullptr || ReadThread != nullptr) {
-        QEventLoop loop;
-        endRunsLoop_ = &loop;
-        loop.exec();
-        endRunsLoop_ = nullptr;
-    }
+    runs_->EndRuns();
 }
