@@ -156,3 +156,19 @@ void SetFieldText(SettingsEntry_v20& card, const CardField& field, std::string_v
 // order. Texts count up to their NUL; the image tail, drawn afresh for every
 // image, never counts.
 std::vector<const CardField*> CompareSettings(const SettingsEntry_v20& a, const SettingsEntry_v20& b);
+
+// The fields of each SIM card, which its "in use" box switches on and off.
+inline constexpr std::array<std::string_view, 6> kSimFields[2] = {
+    {"Pin1", "Ip1Gsm", "Port1Gsm", "APN1", "LoginGsm1", "PassGsm1"},
+    {"Pin2", "Ip2Gsm", "Port2Gsm", "APN2", "LoginGsm2", "PassGsm2"},
+};
+
+namespace card_fields_detail {
+constexpr bool SimFieldsExist() {
+    for (const auto& sim : kSimFields)
+        for (std::string_view name : sim)
+            if (CardFieldIndex(name) == kCardFields.size()) return false;
+    return true;
+}
+}  // namespace card_fields_detail
+static_assert(card_fields_detail::SimFieldsExist());

@@ -46,6 +46,12 @@ private:
     std::string text_;
 };
 
+const FormBox kNoBox{};
+const std::vector<FormBox> kNoBoxes{};
+
+// Box `i` of a field, or an empty one.
+const FormBox& At(const std::vector<FormBox>& boxes, std::size_t i) { return i < boxes.size() ? boxes[i] : kNoBox; }
+
 enum class BoxKind { Octet, Mac, Port, GsmOctet, GsmPort, Pin, Text };
 
 struct ListedBox {
@@ -53,32 +59,36 @@ struct ListedBox {
     BoxKind kind;
 };
 
-std::vector<ListedBox> EthernetBoxes(const CardFormValues& f) {
-    std::vector<ListedBox> list;
-    for (const FormOctets* octets : {&f.GateIP1, &f.GateIP2, &f.IPRem1, &f.IPRem2})
-        for (const FormBox& b : *octets) list.push_back({&b, BoxKind::Octet});
-    for (const FormBox& b : f.Mac) list.push_back({&b, BoxKind::Mac});
-    for (const FormBox* b : {&f.PortLoc, &f.PortRem1, &f.PortRem2}) list.push_back({b, BoxKind::Port});
-    for (const FormOctets* octets : {&f.IPLoc, &f.Mask})
-        for (const FormBox& b : *octets) list.push_back({&b, BoxKind::Octet});
-    return list;
-}
+// The Ethernet group and the GSM page in the order the messages list their boxes.
+constexpr std::pair<std::string_view, BoxKind> kEthernetOrder[] = {
+    {"GateIP1", BoxKind::Octet}, {"GateIP2", BoxKind::Octet}, {"IPRem1", BoxKind::Octet},  {"IPRem2", BoxKind::Octet},
+    {"Mac", BoxKind::Mac},       {"PortLoc", BoxKind::Port},  {"PortRem1", BoxKind::Port}, {"PortRem2", BoxKind::Port},
+    {"IPLoc", BoxKind::Octet},   {"Mask", BoxKind::Octet},
+};
+constexpr std::pair<std::string_view, BoxKind> kGsmOrder[] = {
+    {"Pin1", BoxKind::Pin},  {"Ip1Gsm", BoxKind::GsmOctet},  {"Port1Gsm", BoxKind::GsmPort},
+    {"APN1", BoxKind::Text}, {"Pin2", BoxKind::Pin},         {"Ip2Gsm", BoxKind::GsmOctet},
+    {"APN2", BoxKind::Text}, {"Port2Gsm", BoxKind::GsmPort},
+};
 
-std::vector<ListedBox> GsmBoxes(const CardFormValues& f) {
-    std::vector<ListedBox> list{{&f.Pin1, BoxKind::Pin}};
-    for (const FormBox& b : f.Ip1Gsm) list.push_back({&b, BoxKind::GsmOctet});
-    list.push_back({&f.Port1Gsm, BoxKind::GsmPort});
-    list.push_back({&f.APN1, BoxKind::Text});
-    list.push_back({&f.Pin2, BoxKind::Pin});
-    for (const FormBox& b : f.Ip2Gsm) list.push_back({&b, BoxKind::GsmOctet});
-    list.push_back({&f.APN2, BoxKind::Text});
-    list.push_back({&f.Port2Gsm, BoxKind::GsmPort});
+template <std::size_t N>
+std::vector<ListedBox> Listed(const CardFormValues& f, const std::pair<std::string_view, BoxKind> (&order)[N]) {
+    std::vector<ListedBox> list;
+    for (const auto& [field, kind] : order)
+        for (const FormBox& b : f.Boxes(field)) list.push_back({&b, kind});
     return list;
 }
 
 bool IsPassThroughOrDelayed(int item) { return item > kControlLoopItem; }
 
 }  // namespace
+
+const std::vector<FormBox>& CardFormValues::Boxes(std::string_view field) const {
+    const auto it = fields.find(field);
+    return it != fields.end() ? it->second : kNoBoxes;
+}
+
+const FormBox& CardFormValues::Box(std::string_view field) const { return At(Boxes(field), 0); }
 
 bool DeviceCodeInRange(std::int32_t code) {
     for (int tab = 0; tab <= 8; ++tab)
@@ -87,14 +97,15 @@ bool DeviceCodeInRange(std::int32_t code) {
 }
 
 std::string CardFormProblem(const CardFormValues& f, const CardTable& cards, int editedSlot) {
-    const std::vector<ListedBox> ethernet = EthernetBoxes(f);
-    const std::vector<ListedBox> gsm = GsmBoxes(f);
+    const std::vector<ListedBox> ethernet = Listed(f, kEthernetOrder);
+    const std::vector<ListedBox> gsm = Listed(f, kGsmOrder);
+    const FormBox& code = f.Box("KodUoo");
 
     // 1. Missing fields.
     {
         NameList list;
-        if (f.NCard.text.empty()) list.Add(f.NCard.name);
-        if (f.CodeUoo.text.empty()) list.Add(f.CodeUoo.name);
+        if (f.Box("NCard").text.empty()) list.Add(f.Box("NCard").name);
+        if (code.text.empty()) list.Add(code.name);
         for (const ListedBox& b : ethernet)
             if (b.box->text.empty()) list.AddOnce(b.box->name);
         for (const ListedBox& b : gsm)
@@ -110,7 +121,7 @@ std::string CardFormProblem(const CardFormValues& f, const CardTable& cards, int
         return "Использование проходных шлейфов допускается ТОЛЬКО если первый шлейф настроен как ВХОДНОЙ.";
     // 4. Critical balance.
     if (f.balEnable) {
-        const std::int32_t v = Number(f.balCritical, -1);
+        const std::int32_t v = Number(f.Box("BalCritical"), -1);
         if (v < 10 || v > 500)
             return "Задано неверное значение критического баланса SIM. Разрешается задавать значения от 10 до 500р";
     }
@@ -143,24 +154,25 @@ std::string CardFormProblem(const CardFormValues& f, const CardTable& cards, int
                    "\n\n*Номера портов должны быть от 5000 до 65535\n*PIN-коды должны быть 4х-значные";
     }
     // 7. Device code: one range per exchange tab of the monitoring console.
-    if (!DeviceCodeInRange(Number(f.CodeUoo, -1))) return kWrongData + "Код УО\n" + kCodeRanges;
+    if (!DeviceCodeInRange(Number(code, -1))) return kWrongData + "Код УО\n" + kCodeRanges;
     // 8. Backup-channel registration interval.
     {
-        const std::int32_t v = Number(f.RCControl, 0);
+        const std::int32_t v = Number(f.Box("RCControl"), 0);
         if (v < 10 || v > 255)
             return "Неверный интервал контроля резервного канала\nЗначение должно быть от 10 до 255 минут";
     }
     // 9. Duplicate code among the other cards in use.
-    const auto code = static_cast<std::uint32_t>(Number(f.CodeUoo, 10000));
+    const auto codeValue = static_cast<std::uint32_t>(Number(code, 10000));
     for (int slot = 0; slot < kCardSlots; ++slot) {
         const SettingsEntry_v20& other = cards[slot];
-        if (slot != editedSlot && IsSlotInUse(other) && other.KodUoo == code) return "Такой код УО уже есть в базе";
+        if (slot != editedSlot && IsSlotInUse(other) && other.KodUoo == codeValue)
+            return "Такой код УО уже есть в базе";
     }
     // 10. MAC entered (the first byte is always 0).
     std::uint8_t mac[6] = {0, 0, 0, 0, 0, 0};
     bool anyMac = false;
-    for (int i = 1; i < 6; ++i) {
-        const std::int32_t v = HexNumber(f.Mac[i], 0);
+    for (std::size_t i = 1; i < 6; ++i) {
+        const std::int32_t v = HexNumber(At(f.Boxes("Mac"), i), 0);
         anyMac = anyMac || v != 0;
         mac[i] = static_cast<std::uint8_t>(v);
     }
@@ -174,19 +186,19 @@ std::string CardFormProblem(const CardFormValues& f, const CardTable& cards, int
     // 12. Reserved octet values, compared as texts: the first octets of every
     // address, then the last octets (the GSM ones of a SIM in use only).
     {
-        const std::array<const FormOctets*, 8> addresses = {&f.GateIP1, &f.GateIP2, &f.Mask,   &f.IPLoc,
-                                                            &f.IPRem1,  &f.IPRem2,  &f.Ip1Gsm, &f.Ip2Gsm};
+        constexpr std::string_view addresses[] = {"GateIP1", "GateIP2", "Mask",   "IPLoc",
+                                                  "IPRem1",  "IPRem2",  "Ip1Gsm", "Ip2Gsm"};
         NameList list;
         auto zeroOr255 = [](const std::string& t) { return t == "0" || t == "255"; };
-        for (const FormOctets* octets : addresses) {
-            const std::string& text = (*octets)[0].text;
-            if (octets == &f.Mask ? text == "0" : zeroOr255(text)) list.AddOnce((*octets)[0].name);
+        for (std::string_view field : addresses) {
+            const FormBox& first = At(f.Boxes(field), 0);
+            if (field == "Mask" ? first.text == "0" : zeroOr255(first.text)) list.AddOnce(first.name);
         }
-        for (const FormOctets* octets : addresses) {
-            if (octets == &f.Ip1Gsm && !f.UseSim1) continue;
-            if (octets == &f.Ip2Gsm && !f.UseSim2) continue;
-            const std::string& text = (*octets)[3].text;
-            if (octets == &f.Mask ? text == "255" : zeroOr255(text)) list.AddOnce((*octets)[3].name);
+        for (std::string_view field : addresses) {
+            if (field == "Ip1Gsm" && !f.UseSim1) continue;
+            if (field == "Ip2Gsm" && !f.UseSim2) continue;
+            const FormBox& last = At(f.Boxes(field), 3);
+            if (field == "Mask" ? last.text == "255" : zeroOr255(last.text)) list.AddOnce(last.name);
         }
         if (!list.empty()) return "Неверно введены IP адреса :\n\n" + list.text();
     }
@@ -197,19 +209,19 @@ std::string CardFormProblem(const CardFormValues& f, const CardTable& cards, int
             const std::int32_t v = Number(box, -1);
             return v < 25 || v > 60;
         };
-        if (wrong(f.UseEthPriority, f.timeEth) || wrong(f.UseGsmPriority, f.timeGsm))
+        if (wrong(f.UseEthPriority, f.Box("TimeEth")) || wrong(f.UseGsmPriority, f.Box("TimeGsm")))
             return "Неверно введены интервалы перехода на основной канал. Допустимы значения от 25 до 60 минут.";
     }
     // 14. GSM login and password of the SIM cards in use.
     {
         NameList list;
         if (f.UseSim1) {
-            if (f.LoginGsm1.text.empty()) list.Add("Логин 1");
-            if (f.PassGsm1.text.empty()) list.Add("Пароль 1");
+            if (f.Box("LoginGsm1").text.empty()) list.Add("Логин 1");
+            if (f.Box("PassGsm1").text.empty()) list.Add("Пароль 1");
         }
         if (f.UseSim2) {
-            if (f.LoginGsm2.text.empty()) list.Add("Логин 2");
-            if (f.PassGsm2.text.empty()) list.Add("Пароль 2");
+            if (f.Box("LoginGsm2").text.empty()) list.Add("Логин 2");
+            if (f.Box("PassGsm2").text.empty()) list.Add("Пароль 2");
         }
         if (!list.empty())
             return kMissingFields + list.text() +
@@ -219,7 +231,7 @@ std::string CardFormProblem(const CardFormValues& f, const CardTable& cards, int
     // 15. Balance SMS phones: empty, or eleven characters starting with 8.
     if (f.balEnable) {
         NameList list;
-        for (const FormBox* phone : {&f.balPhoneSim1, &f.balPhoneSim2}) {
+        for (const FormBox* phone : {&f.Box("BalPhoneSim1"), &f.Box("BalPhoneSim2")}) {
             const std::string& text = phone->text;
             if (!text.empty() && !(TypedLength(text) == 11 && text[0] == '8')) list.Add(phone->name);
         }
@@ -232,8 +244,8 @@ std::string CardFormProblem(const CardFormValues& f, const CardTable& cards, int
     if (f.Version == 0 && std::any_of(f.Cord.begin(), f.Cord.end(), IsPassThroughOrDelayed))
         return "Шлейфы с задержкой на вход доступны только для УОО версии 43.33 и старше";
     // 17. Entrance delay.
-    if (f.timePass.on) {
-        const std::int32_t v = Number(f.timePass, -1);
+    if (const FormBox& delay = f.Box("TimePass"); delay.on) {
+        const std::int32_t v = Number(delay, -1);
         if (v < 0 || v > 120) return "Задержка входного шлейфа должна бьть в интервале 0-120 сек.";
     }
     return {};

@@ -4,7 +4,11 @@
 #pragma once
 
 #include <array>
+#include <functional>
+#include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "db/card.h"
 
@@ -20,30 +24,19 @@ struct FormBox {
     bool on = true;    // switched on by its own state (a SIM's fields follow its box)
 };
 
-using FormOctets = std::array<FormBox, 4>;
-
-// The tested boxes of the card form. The Ethernet group and the GSM page are
-// listed in the order the messages name their boxes.
+// What the form holds: the boxes of each field by the field's record name
+// (four for an address, six for the MAC, one otherwise), and the lists and
+// ticks the tests read.
 struct CardFormValues {
-    FormBox NCard, CodeUoo;
-    // Ethernet.
-    FormOctets GateIP1, GateIP2, IPRem1, IPRem2;
-    std::array<FormBox, 6> Mac;  // hexadecimal; the first box is read-only
-    FormBox PortLoc, PortRem1, PortRem2;
-    FormOctets IPLoc, Mask;
-    // GSM.
-    FormBox Pin1;
-    FormOctets Ip1Gsm;
-    FormBox Port1Gsm, APN1, Pin2;
-    FormOctets Ip2Gsm;
-    FormBox APN2, Port2Gsm;
-    // The rest.
+    std::map<std::string, std::vector<FormBox>, std::less<>> fields;
     std::array<int, 6> Cord{};  // item indexes of the loop lists
     int Version = 0;            // item index of the firmware list: 0 is before 43.33
     bool UseSim1 = false, UseSim2 = false, balEnable = false, UseEthPriority = false, UseGsmPriority = false;
-    FormBox balCritical, RCControl, timeEth, timeGsm, timePass;
-    FormBox LoginGsm1, PassGsm1, LoginGsm2, PassGsm2;
-    FormBox balPhoneSim1, balPhoneSim2;
+
+    // The field's boxes; none when the form has no box for it.
+    const std::vector<FormBox>& Boxes(std::string_view field) const;
+    // Its first box; an empty one when the form has none.
+    const FormBox& Box(std::string_view field) const;
 };
 
 // The message of the first test the form fails, or "" when the card may be

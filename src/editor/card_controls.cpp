@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <QWidget>
+#include <span>
 
 #include "db/parse_number.h"
 #include "locale/cp1251_text.h"
@@ -30,4 +31,27 @@ QLineEdit* FindBox(const QWidget* root, const char* name, int index) {
     QString objectName = QString::fromLatin1(name);
     if (index != 0) objectName += QString::number(index);
     return root->findChild<QLineEdit*>(objectName);
+}
+
+std::vector<QLineEdit*> FieldBoxes(const QWidget* root, std::string_view field) {
+    for (const TextControl& t : kTextControls)
+        if (t.field == field) return {FindBox(root, t.box)};
+    for (const NumberControl& n : kNumberControls)
+        if (n.field == field) return {FindBox(root, n.box)};
+    for (const auto& quads :
+         {std::span<const QuadControl>(kOctetControls), std::span<const QuadControl>(kGsmAddressControls)})
+        for (const QuadControl& q : quads)
+            if (q.field == field)
+                return {FindBox(root, q.prefix, 1), FindBox(root, q.prefix, 2), FindBox(root, q.prefix, 3),
+                        FindBox(root, q.prefix, 4)};
+    return {};
+}
+
+std::vector<std::string_view> BoxedFields() {
+    std::vector<std::string_view> fields;
+    for (const TextControl& t : kTextControls) fields.push_back(t.field);
+    for (const NumberControl& n : kNumberControls) fields.push_back(n.field);
+    for (const QuadControl& q : kOctetControls) fields.push_back(q.field);
+    for (const QuadControl& q : kGsmAddressControls) fields.push_back(q.field);
+    return fields;
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "db/card_fields.h"
 
@@ -123,3 +124,9 @@ void SetNumberFromText(SettingsEntry_v20& card, const NumberControl& control, co
 // The edit box `name` (with `index` appended when it is not 0) below `root`.
 class QLineEdit;
 QLineEdit* FindBox(const QWidget* root, const char* name, int index = 0);
+
+// The boxes below `root` that show `field`, in order: four for an address,
+// one for a text or a number, none for a field these tables leave out.
+std::vector<QLineEdit*> FieldBoxes(const QWidget* root, std::string_view field);
+// Every field the tables give boxes to.
+std::vector<std::string_view> BoxedFields();

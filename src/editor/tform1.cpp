@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "db/card_file.h"
+#include "editor/card_controls.h"
 #include "editor/card_list_model.h"
 #include "editor/cp1251_validator.h"
 #include "editor/device_settings_form.h"
@@ -104,10 +105,9 @@ TForm1::TForm1(Prompts& prompts, Clock now, QWidget* parent)
     Ui::DeviceSettingsForm& d = dev();
     c_->Cord = {d.Cord1, d.Cord2, d.Cord3, d.Cord4, d.Cord5, d.Cord6};
     c_->Relay = {d.RelayComboBox1, d.RelayComboBox2};
-    c_->Sim1Fields = {d.Pin1Edit,     d.Ip1GsmEdit_1, d.Ip1GsmEdit_2,  d.Ip1GsmEdit_3, d.Ip1GsmEdit_4,
-                      d.Port1GsmEdit, d.APN1Edit,     d.LoginGsm1Edit, d.PassGsm1Edit};
-    c_->Sim2Fields = {d.Pin2Edit,     d.Ip2GsmEdit_1, d.Ip2GsmEdit_2,  d.Ip2GsmEdit_3, d.Ip2GsmEdit_4,
-                      d.Port2GsmEdit, d.APN2Edit,     d.LoginGsm2Edit, d.PassGsm2Edit};
+    for (std::size_t sim = 0; sim < 2; ++sim)
+        for (std::string_view field : kSimFields[sim])
+            for (QLineEdit* box : FieldBoxes(centralWidget(), field)) c_->SimFields[sim].push_back(box);
     c_->BalanceFields = {d.balCritical, d.balCodeSim1, d.balCodeSim2, d.balPhoneSim1, d.balPhoneSim2};
 
     InstallCp1251Validators(this);

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <array>
+#include <vector>
 
 #include "editor/tform1.h"
 
@@ -16,7 +17,7 @@ struct TForm1::Controls {
     std::array<QLineEdit*, 6> Mac;
     std::array<QComboBox*, 6> Cord;
     std::array<QComboBox*, 2> Relay;
-    // The nine fields of each SIM that its "ВКЛ" box switches.
-    std::array<QLineEdit*, 9> Sim1Fields, Sim2Fields;
+    // The boxes of each SIM's fields, which its "ВКЛ" box switches.
+    std::array<std::vector<QLineEdit*>, 2> SimFields;
     std::array<QLineEdit*, 5> BalanceFields;
 };

@@ -23,12 +23,12 @@ std::mt19937 ClockSeededGenerator() {
 
 void TForm1::UseSim1Click() {
     const bool on = dev().UseSim1->isChecked();
-    for (QLineEdit* field : c_->Sim1Fields) field->setEnabled(on);
+    for (QLineEdit* field : c_->SimFields[0]) field->setEnabled(on);
 }
 
 void TForm1::UseSim2Click() {
     const bool on = dev().UseSim2->isChecked();
-    for (QLineEdit* field : c_->Sim2Fields) field->setEnabled(on);
+    for (QLineEdit* field : c_->SimFields[1]) field->setEnabled(on);
 }
 
 void TForm1::balEnableClick() {

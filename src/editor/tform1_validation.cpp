@@ -5,6 +5,7 @@
 #include <QLineEdit>
 
 #include "db/card_form_checks.h"
+#include "editor/card_controls.h"
 #include "editor/device_settings_form.h"
 #include "editor/prompts.h"
 #include "editor/tform1.h"
@@ -20,8 +21,12 @@ FormBox Box(const QLineEdit* box) {
     return {box->text().toStdString(), box->toolTip().toStdString(), !box->testAttribute(Qt::WA_ForceDisabled)};
 }
 
-FormOctets Boxes(const std::array<QLineEdit*, 4>& boxes) {
-    return {Box(boxes[0]), Box(boxes[1]), Box(boxes[2]), Box(boxes[3])};
+template <class Boxes>
+std::vector<FormBox> Read(const Boxes& boxes) {
+    std::vector<FormBox> values;
+    values.reserve(std::size(boxes));
+    for (const QLineEdit* box : boxes) values.push_back(Box(box));
+    return values;
 }
 
 }  // namespace
@@ -35,29 +40,15 @@ void TForm1::BitBtn2Click() {
     SaveEditedCard();
 }
 
+// The form's values: every field of the control table, the MAC and the code,
+// which the display shows its own way, and the lists and ticks.
 QString TForm1::ValidationMessage() {
     Ui::DeviceSettingsForm& d = dev();
     CardFormValues f;
-    f.NCard = Box(ui_->NCardEdit);
-    f.CodeUoo = Box(d.CodeUoo);
-    f.GateIP1 = Boxes(c_->GateIP1);
-    f.GateIP2 = Boxes(c_->GateIP2);
-    f.IPRem1 = Boxes(c_->IPRem1);
-    f.IPRem2 = Boxes(c_->IPRem2);
-    for (std::size_t i = 0; i < f.Mac.size(); ++i) f.Mac[i] = Box(c_->Mac[i]);
-    f.PortLoc = Box(d.PortLoc);
-    f.PortRem1 = Box(d.PortRem1);
-    f.PortRem2 = Box(d.PortRem2);
-    f.IPLoc = Boxes(c_->IPLoc);
-    f.Mask = Boxes(c_->Mask);
-    f.Pin1 = Box(d.Pin1Edit);
-    f.Ip1Gsm = Boxes(c_->Ip1Gsm);
-    f.Port1Gsm = Box(d.Port1GsmEdit);
-    f.APN1 = Box(d.APN1Edit);
-    f.Pin2 = Box(d.Pin2Edit);
-    f.Ip2Gsm = Boxes(c_->Ip2Gsm);
-    f.APN2 = Box(d.APN2Edit);
-    f.Port2Gsm = Box(d.Port2GsmEdit);
+    // Under the central widget only: the read-back window has boxes of the same names.
+    for (std::string_view field : BoxedFields()) f.fields.emplace(field, Read(FieldBoxes(centralWidget(), field)));
+    f.fields.emplace("Mac", Read(c_->Mac));
+    f.fields.emplace("KodUoo", Read(std::array{d.CodeUoo}));
     for (std::size_t i = 0; i < f.Cord.size(); ++i) f.Cord[i] = c_->Cord[i]->currentIndex();
     f.Version = d.VersionCombo->currentIndex();
     f.UseSim1 = d.UseSim1->isChecked();
@@ -65,16 +56,5 @@ QString TForm1::ValidationMessage() {
     f.balEnable = d.balEnable->isChecked();
     f.UseEthPriority = d.UseEthPriority->isChecked();
     f.UseGsmPriority = d.UseGsmPriority->isChecked();
-    f.balCritical = Box(d.balCritical);
-    f.RCControl = Box(d.RCControl);
-    f.timeEth = Box(d.timeEthEdit);
-    f.timeGsm = Box(d.timeGsmEdit);
-    f.timePass = Box(d.timePassEdit);
-    f.LoginGsm1 = Box(d.LoginGsm1Edit);
-    f.PassGsm1 = Box(d.PassGsm1Edit);
-    f.LoginGsm2 = Box(d.LoginGsm2Edit);
-    f.PassGsm2 = Box(d.PassGsm2Edit);
-    f.balPhoneSim1 = Box(d.balPhoneSim1);
-    f.balPhoneSim2 = Box(d.balPhoneSim2);
     return QString::fromStdString(CardFormProblem(f, db_->cards, selectedSlot_));
 }

@@ -10,52 +10,52 @@
 
 namespace {
 
-FormOctets Octets(const char* name, std::array<const char*, 4> texts) {
-    FormOctets boxes;
-    for (std::size_t i = 0; i < 4; ++i) boxes[i] = {texts[i], name};
-    return boxes;
+void Put(CardFormValues& f, const char* field, const char* name, std::vector<const char*> texts) {
+    std::vector<FormBox>& boxes = f.fields[field];
+    boxes.clear();
+    for (const char* text : texts) boxes.push_back({text, name});
 }
 
 // What the window holds for a complete, valid card of code 100, MAC ..:4D:0A.
 CardFormValues ValidForm() {
     CardFormValues f;
-    f.NCard = {"N100", "Номер карточки"};
-    f.CodeUoo = {"100", "Код УО"};
-    f.GateIP1 = Octets("Адрес 1 шлюза", {"192", "168", "1", "1"});
-    f.GateIP2 = Octets("Адрес 2 шлюза", {"192", "168", "2", "1"});
-    f.IPRem1 = Octets("IP назначения 1", {"10", "0", "0", "7"});
-    f.IPRem2 = Octets("IP назначения 2", {"10", "0", "0", "8"});
-    const char* mac[6] = {"00", "1A", "2B", "3C", "4D", "0A"};
-    for (std::size_t i = 0; i < 6; ++i) f.Mac[i] = {mac[i], "MAC адрес"};
-    f.PortLoc = {"6001", "Порт УО"};
-    f.PortRem1 = {"7001", "Порт назначения 1"};
-    f.PortRem2 = {"7002", "Порт назначения 2"};
-    f.IPLoc = Octets("IP адрес УО", {"192", "168", "1", "50"});
-    f.Mask = Octets("Маска подсети", {"255", "255", "255", "0"});
-    f.Pin1 = {"1234", "PIN1"};
-    f.Ip1Gsm = Octets("IP назначения 1 (GSM)", {"91", "100", "10", "20"});
-    f.Port1Gsm = {"9001", "Порт назначения 1 (GSM)"};
-    f.APN1 = {"internet", "Точка доступа 1"};
-    f.Pin2 = {"4321", "PIN2"};
-    f.Ip2Gsm = Octets("IP назначения 2 (GSM)", {"91", "100", "10", "21"});
-    f.APN2 = {"internet", "Точка доступа 2"};
-    f.Port2Gsm = {"9002", "Порт назначения 2 (GSM)"};
+    Put(f, "NCard", "Номер карточки", {"N100"});
+    Put(f, "KodUoo", "Код УО", {"100"});
+    Put(f, "GateIP1", "Адрес 1 шлюза", {"192", "168", "1", "1"});
+    Put(f, "GateIP2", "Адрес 2 шлюза", {"192", "168", "2", "1"});
+    Put(f, "IPRem1", "IP назначения 1", {"10", "0", "0", "7"});
+    Put(f, "IPRem2", "IP назначения 2", {"10", "0", "0", "8"});
+    Put(f, "Mac", "MAC адрес", {"00", "1A", "2B", "3C", "4D", "0A"});
+    Put(f, "PortLoc", "Порт УО", {"6001"});
+    Put(f, "PortRem1", "Порт назначения 1", {"7001"});
+    Put(f, "PortRem2", "Порт назначения 2", {"7002"});
+    Put(f, "IPLoc", "IP адрес УО", {"192", "168", "1", "50"});
+    Put(f, "Mask", "Маска подсети", {"255", "255", "255", "0"});
+    Put(f, "Pin1", "PIN1", {"1234"});
+    Put(f, "Ip1Gsm", "IP назначения 1 (GSM)", {"91", "100", "10", "20"});
+    Put(f, "Port1Gsm", "Порт назначения 1 (GSM)", {"9001"});
+    Put(f, "APN1", "Точка доступа 1", {"internet"});
+    Put(f, "Pin2", "PIN2", {"4321"});
+    Put(f, "Ip2Gsm", "IP назначения 2 (GSM)", {"91", "100", "10", "21"});
+    Put(f, "APN2", "Точка доступа 2", {"internet"});
+    Put(f, "Port2Gsm", "Порт назначения 2 (GSM)", {"9002"});
     f.Cord = {1, 2, 3, 4, 0, 0};
     f.Version = 1;
     f.UseSim1 = f.UseSim2 = true;
     f.balEnable = true;
     f.UseEthPriority = true;
-    f.balCritical = {"50", "Критический баланс"};
-    f.RCControl = {"30", "Интервал"};
-    f.timeEth = {"30", "Возврат на шлюз 1"};
-    f.timeGsm = {"45", "Возврат на SIM 1"};
-    f.timePass = {"30", "Задержка", false};
-    f.LoginGsm1 = {"mts", "Логин 1"};
-    f.PassGsm1 = {"mts", "Пароль 1"};
-    f.LoginGsm2 = {"beeline", "Логин 2"};
-    f.PassGsm2 = {"beeline", "Пароль 2"};
-    f.balPhoneSim1 = {"89161234567", "Телефон 1"};
-    f.balPhoneSim2 = {"", "Телефон 2"};
+    Put(f, "BalCritical", "Критический баланс", {"50"});
+    Put(f, "RCControl", "Интервал", {"30"});
+    Put(f, "TimeEth", "Возврат на шлюз 1", {"30"});
+    Put(f, "TimeGsm", "Возврат на SIM 1", {"45"});
+    Put(f, "TimePass", "Задержка", {"30"});
+    f.fields["TimePass"][0].on = false;
+    Put(f, "LoginGsm1", "Логин 1", {"mts"});
+    Put(f, "PassGsm1", "Пароль 1", {"mts"});
+    Put(f, "LoginGsm2", "Логин 2", {"beeline"});
+    Put(f, "PassGsm2", "Пароль 2", {"beeline"});
+    Put(f, "BalPhoneSim1", "Телефон 1", {"89161234567"});
+    Put(f, "BalPhoneSim2", "Телефон 2", {""});
     return f;
 }
 
@@ -74,7 +74,9 @@ TEST(DeviceCodeRanges, EachTabsEdges) {
         EXPECT_TRUE(DeviceCodeInRange(first)) << first;
         EXPECT_TRUE(DeviceCodeInRange(last)) << last;
         EXPECT_FALSE(DeviceCodeInRange(last + 1)) << last + 1;
-        if (tab > 0) EXPECT_FALSE(DeviceCodeInRange(first - 1)) << first - 1;
+        if (tab > 0) {
+            EXPECT_FALSE(DeviceCodeInRange(first - 1)) << first - 1;
+        }
     }
     EXPECT_FALSE(DeviceCodeInRange(-1));
     EXPECT_FALSE(DeviceCodeInRange(287999));
@@ -109,7 +111,7 @@ TEST_F(CardFormChecks, LengthsAreTypedCharacters) {
     const std::pair<const char*, bool> pins[] = {{"123", true}, {"0012", false}, {" 12", true}};
     for (const auto& [pin, wrong] : pins) {
         CardFormValues f = ValidForm();
-        f.Pin1.text = pin;
+        f.fields["Pin1"][0].text = pin;
         EXPECT_EQ(Problem(f), wrong ? kShortPin : "") << pin;
     }
     const std::pair<const char*, bool> phones[] = {
@@ -122,7 +124,7 @@ TEST_F(CardFormChecks, LengthsAreTypedCharacters) {
     };
     for (const auto& [phone, wrong] : phones) {
         CardFormValues f = ValidForm();
-        f.balPhoneSim2.text = phone;
+        f.fields["BalPhoneSim2"][0].text = phone;
         EXPECT_EQ(Problem(f).empty(), !wrong) << phone;
     }
 }
