@@ -1,28 +1,11 @@
 #include "database_ops.h"
 
-#include <map>
 #include <memory>
 
 #include "file_system.h"
+#include "merge_plan.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-using CardSet = std::map<std::uint32_t, SettingsEntry_v20>;
-
-// A later slot replaces an earlier one with the same code.
-CardSet BuildSet(const CardTable& cards) {
-    CardSet set;
-    for (const SettingsEntry_v20& card : cards) {
-        if (!IsSlotInUse(card)) continue;
-        const std::uint32_t code = card.KodUoo;  // the map takes a reference; the field is packed
-        set.insert_or_assign(code, card);
-    }
-    return set;
-}
-
-}  // namespace
 
 bool ExportDatabase(const fs::path& file, const CardTables& db, const ErrorReport& report) {
     return SaveCardFile(file, db.cards.data(), kCardSlots, db.templ, report);
@@ -52,21 +35,16 @@ MergeResult MergeDatabase(const fs::path& file, CardTables& db, const fs::path& 
 }
 
 int MergeCardTables(CardTable& cards, const CardTable& incoming) {
-    CardSet current = BuildSet(cards);
-    for (const auto& [code, card] : BuildSet(incoming)) {
-        auto it = current.find(code);
-        if (it == current.end())
-            current.emplace(code, card);
-        else if (it->second.EditDate < card.EditDate)
-            it->second = card;
-    }
-
-    const int total = static_cast<int>(current.size());
+    const CardsByCode current = CardsInUseByCode(cards);
+    const CardsByCode other = CardsInUseByCode(incoming);
+    const std::vector<MergePlanLine> plan = PlanMerge(current, other);
+    const int total = static_cast<int>(plan.size());
     if (total > kCardSlots) return total;
 
     cards.fill(EmptyCard());
     int slot = 0;
-    for (const auto& entry : current) cards[slot++] = entry.second;
+    for (const MergePlanLine& line : plan)
+        cards[slot++] = line.action == MergeAction::Kept ? current.at(line.code) : other.at(line.code);
     return total;
 }
 

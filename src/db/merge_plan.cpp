@@ -1,34 +1,36 @@
 #include "merge_plan.h"
 
-#include <map>
-
-namespace {
-
-// The EditDate of the card that stands for each code: the last slot wins.
-std::map<std::uint32_t, double> EditDates(const CardTable& cards) {
-    std::map<std::uint32_t, double> dates;
+CardsByCode CardsInUseByCode(const CardTable& cards) {
+    CardsByCode set;
     for (const SettingsEntry_v20& card : cards) {
-        if (IsSlotInUse(card)) dates.insert_or_assign(std::uint32_t{card.KodUoo}, double{card.EditDate});
+        if (IsSlotInUse(card)) set.insert_or_assign(std::uint32_t{card.KodUoo}, card);
     }
-    return dates;
+    return set;
 }
 
-}  // namespace
-
 std::vector<MergePlanLine> PlanMerge(const CardTable& cards, const CardTable& incoming) {
-    std::map<std::uint32_t, MergePlanLine> lines;
-    for (const auto& [code, date] : EditDates(cards)) lines[code] = {code, MergeAction::Kept, date, std::nullopt};
-    for (const auto& [code, date] : EditDates(incoming)) {
-        MergePlanLine& line = lines[code];
-        line.code = code;
-        line.incomingEditDate = date;
-        if (!line.currentEditDate)
-            line.action = MergeAction::Added;
-        else if (*line.currentEditDate < date)
-            line.action = MergeAction::Taken;
-    }
+    return PlanMerge(CardsInUseByCode(cards), CardsInUseByCode(incoming));
+}
+
+// Both sets are in code order: one walk through them side by side.
+std::vector<MergePlanLine> PlanMerge(const CardsByCode& current, const CardsByCode& incoming) {
     std::vector<MergePlanLine> plan;
-    plan.reserve(lines.size());
-    for (const auto& entry : lines) plan.push_back(entry.second);
+    plan.reserve(current.size() + incoming.size());
+    auto c = current.begin();
+    auto i = incoming.begin();
+    while (c != current.end() || i != incoming.end()) {
+        if (i == incoming.end() || (c != current.end() && c->first < i->first)) {
+            plan.push_back({c->first, MergeAction::Kept, c->second.EditDate, std::nullopt});
+            ++c;
+        } else if (c == current.end() || i->first < c->first) {
+            plan.push_back({i->first, MergeAction::Added, std::nullopt, i->second.EditDate});
+            ++i;
+        } else {
+            const double ours = c->second.EditDate, theirs = i->second.EditDate;
+            plan.push_back({c->first, ours < theirs ? MergeAction::Taken : MergeAction::Kept, ours, theirs});
+            ++c;
+            ++i;
+        }
+    }
     return plan;
 }

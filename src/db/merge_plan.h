@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -21,8 +22,14 @@ struct MergePlanLine {
     std::optional<double> incomingEditDate;  // absent when the other file lacks it
 };
 
+// The card that stands for each code in use: a later slot replaces an earlier
+// one with the same code.
+using CardsByCode = std::map<std::uint32_t, SettingsEntry_v20>;
+CardsByCode CardsInUseByCode(const CardTable& cards);
+
 // One line per code of the merged table, in its slot order (ascending unsigned
 // code), under the merge's rules: cards in use only, the higher slot standing
 // for a code repeated within one table, a later EditDate winning, a tie keeping
 // the current card. More lines than kCardSlots mean the merge would be refused.
 std::vector<MergePlanLine> PlanMerge(const CardTable& cards, const CardTable& incoming);
+std::vector<MergePlanLine> PlanMerge(const CardsByCode& current, const CardsByCode& incoming);

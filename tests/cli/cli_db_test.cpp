@@ -8,33 +8,15 @@
 #include <memory>
 
 #include "support/test_cards.h"
-#include "support/temp_dir.h"
+#include "cli_test.h"
 #include "db/card_database.h"
 #include "db/card_file.h"
 #include "db/database_ops.h"
 #include "db/day_count.h"
-#include "support/run_process.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-class CliTest : public TempDirTest {
-protected:
-    ProcessResult Cli(std::vector<std::string> args) { return RunProcess(UOO9KT_CLI, args); }
-
-    void SaveDb(const fs::path& file = kDatabaseFileName) {
-        ErrorReport none = [](const std::string&, const std::string&) {};
-        ASSERT_TRUE(SaveCardFile(file, db_->cards.data(), kCardSlots, db_->templ, none));
-    }
-    std::unique_ptr<CardTables> LoadDb(const fs::path& file = kDatabaseFileName) {
-        auto db = std::make_unique<CardTables>();
-        EXPECT_TRUE(LoadCardFile(file, db->cards.data(), kCardSlots, db->templ));
-        return db;
-    }
-
-    std::unique_ptr<CardTables> db_ = std::make_unique<CardTables>();
-};
 
 TEST_F(CliTest, ListPrintsCardsInUseInSlotOrder) {
     const double edit = DayCountFromLocal({2012, 3, 25, 14, 5, 9, 0});

@@ -5,11 +5,10 @@
 #include <cstring>
 #include <memory>
 
-#include "support/temp_dir.h"
+#include "cli_test.h"
 #include "db/card_file.h"
 #include "db/day_count.h"
 #include "device/device_texts.h"
-#include "support/run_process.h"
 #include "support/sim_process.h"
 #include "support/test_cards.h"
 
@@ -17,10 +16,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class CliVerifyTest : public TempDirTest {
+class CliVerifyTest : public CliTest {
 protected:
     void SetUp() override {
-        TempDirTest::SetUp();
+        CliTest::SetUp();
         SettingsEntry_v20& c = db_->cards[3];
         c = PatternCard(3, 31);
         SetPort(c.PortLoc, 6001);
@@ -37,19 +36,6 @@ protected:
         c.EditDate = 45000.5;
         SaveDb();
     }
-
-    ProcessResult Cli(std::vector<std::string> args) { return RunProcess(UOO9KT_CLI, args); }
-    void SaveDb() {
-        ErrorReport none = [](const std::string&, const std::string&) {};
-        ASSERT_TRUE(SaveCardFile(kDatabaseFileName, db_->cards.data(), kCardSlots, db_->templ, none));
-    }
-    std::unique_ptr<CardTables> LoadDb(const fs::path& file = kDatabaseFileName) {
-        auto db = std::make_unique<CardTables>();
-        EXPECT_TRUE(LoadCardFile(file, db->cards.data(), kCardSlots, db->templ));
-        return db;
-    }
-
-    std::unique_ptr<CardTables> db_ = std::make_unique<CardTables>();
 };
 
 TEST_F(CliVerifyTest, ProgramThenVerifyAgreesAndEachChangedFieldIsNamed) {

@@ -409,17 +409,11 @@ TEST_F(TForm1Test, ASuccessfulReadOpensTheFilledReadBackWindowModally) {
     form->setDriverFactory([path] { return std::make_unique<SerialCableDriver>(path); });
     QString shownCode;
     bool closedByButton = false;
-    std::function<void()> closeWhenOpen = [&] {
-        auto* window = qobject_cast<TForm2*>(QApplication::activeModalWidget());
-        if (window == nullptr) {
-            QTimer::singleShot(20, closeWhenOpen);
-            return;
-        }
-        shownCode = window->findChild<QLineEdit*>("CodeUoo")->text();
-        window->findChild<QPushButton*>("Button1")->click();
+    WhenReadBackOpens([&](TForm2& window) {
+        shownCode = window.findChild<QLineEdit*>("CodeUoo")->text();
+        window.findChild<QPushButton*>("Button1")->click();
         closedByButton = true;
-    };
-    QTimer::singleShot(20, closeWhenOpen);
+    });
     W<QPushButton>("SpeedButton1")->click();
     ASSERT_TRUE(WaitUntil([&] { return !form->readRunning() && form->readThread() == nullptr; }));
     EXPECT_TRUE(closedByButton);

@@ -61,28 +61,22 @@ protected:
         form->setDriverFactory([path] { return std::make_unique<SerialCableDriver>(path); });
         Shown shown;
         bool closed = false;
-        std::function<void()> closeWhenOpen = [&] {
-            auto* window = qobject_cast<TForm2*>(QApplication::activeModalWidget());
-            if (window == nullptr) {
-                QTimer::singleShot(20, closeWhenOpen);
-                return;
-            }
-            shown.outcome = window->findChild<QLabel*>("CompareResult")->text();
-            EXPECT_TRUE(window->findChild<QLabel*>("CompareResult")->isVisible());
-            shown.deviceId = window->findChild<QLineEdit*>("ProgID1")->text();
-            shown.cardId = window->findChild<QLineEdit*>("CardProgID")->text();
-            for (QWidget* w : window->findChildren<QWidget*>()) {
+        WhenReadBackOpens([&](TForm2& window) {
+            shown.outcome = window.findChild<QLabel*>("CompareResult")->text();
+            EXPECT_TRUE(window.findChild<QLabel*>("CompareResult")->isVisible());
+            shown.deviceId = window.findChild<QLineEdit*>("ProgID1")->text();
+            shown.cardId = window.findChild<QLineEdit*>("CardProgID")->text();
+            for (QWidget* w : window.findChildren<QWidget*>()) {
                 if (!w->property(kDiffersProperty).toBool()) continue;
                 shown.marked << w->objectName();
                 shown.toolTips[w->objectName()] = w->toolTip();
             }
             shown.marked.sort();
             const QString folder = qEnvironmentVariable("UOO9KT_SCREENSHOTS");
-            if (!folder.isEmpty()) window->grab().save(folder + '/' + shotName + ".png");
-            window->findChild<QPushButton*>("Button1")->click();
+            if (!folder.isEmpty()) window.grab().save(folder + '/' + shotName + ".png");
+            window.findChild<QPushButton*>("Button1")->click();
             closed = true;
-        };
-        QTimer::singleShot(20, closeWhenOpen);
+        });
         W<QPushButton>("SpeedButton1")->click();
         const auto until = std::chrono::steady_clock::now() + 30s;
         while (form->readRunning() || form->readThread() != nullptr) {

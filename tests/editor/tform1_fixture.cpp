@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTableView>
+#include <QTimer>
 
 #include "db/card_file.h"
+#include "editor/tform2.h"
 
 void TForm1Test::SetUp() {
     ASSERT_TRUE(dir.isValid());
@@ -57,4 +59,14 @@ void TypeInto(QWidget* widget, const QString& text) {
         QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, ch);
         QApplication::sendEvent(widget, &release);
     }
+}
+
+void WhenReadBackOpens(std::function<void(TForm2&)> act) {
+    QTimer::singleShot(20, [act = std::move(act)]() mutable {
+        auto* window = qobject_cast<TForm2*>(QApplication::activeModalWidget());
+        if (window == nullptr)
+            WhenReadBackOpens(std::move(act));
+        else
+            act(*window);
+    });
 }

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 #include "db/card.h"
@@ -21,6 +22,10 @@
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 inline constexpr double kFixedNow = 45000.5;  // 15.03.2023 12:00:00
+
+class TForm2;
+// Once the read-back window is open modally (looked for every 20 ms), runs `act` on it.
+void WhenReadBackOpens(std::function<void(TForm2&)> act);
 
 // Types `text` key by key as a keyboard would (any characters, one event each).
 void TypeInto(QWidget* widget, const QString& text);
