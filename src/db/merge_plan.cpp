@@ -20,10 +20,10 @@ std::vector<MergePlanLine> PlanMerge(const CardsByCode& current, const CardsByCo
     auto i = incoming.begin();
     while (c != current.end() || i != incoming.end()) {
         if (i == incoming.end() || (c != current.end() && c->first < i->first)) {
-            plan.push_back({c->first, MergeAction::Kept, c->second.EditDate, std::nullopt});
+            plan.push_back({c->first, MergeAction::Kept, double{c->second.EditDate}, std::nullopt});
             ++c;
         } else if (c == current.end() || i->first < c->first) {
-            plan.push_back({i->first, MergeAction::Added, std::nullopt, i->second.EditDate});
+            plan.push_back({i->first, MergeAction::Added, std::nullopt, double{i->second.EditDate}});
             ++i;
         } else {
             const double ours = c->second.EditDate, theirs = i->second.EditDate;
