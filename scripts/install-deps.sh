@@ -4,9 +4,9 @@
 #   install-deps.sh            everything: also the tests, benchmarks, fuzzing and the package checks
 set -euo pipefail
 
-programs=(cmake make g++ qt6-base-dev qt6-serialport-dev libgl1-mesa-dev qt6-translations-l10n dpkg-dev file)
+programs=(cmake make g++ qt6-base-dev qt6-serialport-dev libgl1-mesa-dev qt6-translations-l10n nlohmann-json3-dev dpkg-dev file)
 everything=("${programs[@]}" libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth clang libclang-rt-14-dev
-            lintian desktop-file-utils man-db clang-tidy clang-format)
+            lintian desktop-file-utils man-db clang-tidy clang-format poppler-utils)
 
 # The programs' set leaves out what their packages merely recommend (desktop
 # themes, documentation, extra codecs): about a third fewer packages.

@@ -6,6 +6,7 @@
 #include "cli_database.h"
 #include "db/csv_file.h"
 #include "db/database_ops.h"
+#include "db/device_state.h"
 #include "locale/cp1251_text.h"
 #include "locale/date_text.h"
 #include "text_escape.h"
@@ -29,7 +30,7 @@ int RunList(const CliArgs& args) {
         }
         out += std::to_string(slot) + '\t' + std::to_string(c.KodUoo) + '\t' + Shown(FromCp1251(CardText(c.NCard))) +
                '\t' + Shown(FromCp1251(CardText(c.Object))) + '\t' + Shown(DayCountText(c.EditDate)) + '\t' +
-               (c.ProgDate > 0.001 ? Shown(DayCountText(c.ProgDate)) : std::string()) + '\n';
+               (IsDateSet(c.ProgDate) ? Shown(DayCountText(c.ProgDate)) : std::string()) + '\n';
     }
     if (json) out += "\n]\n";
     std::cout << out;

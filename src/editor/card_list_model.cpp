@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+#include "db/device_state.h"
 #include "locale/cp1251_text.h"
 #include "locale/date_text.h"
 
@@ -51,7 +52,7 @@ CardListModel::RowTexts CardListModel::TextsOf(const SettingsEntry_v20& card) co
     texts.cells[1] = FromCp1251(CardText(card.NCard));
     texts.cells[2] = FromCp1251(CardText(card.Object));
     texts.cells[3] = DayCountText(card.EditDate, locale_);
-    if (card.ProgDate > 0.001) texts.cells[4] = DayCountText(card.ProgDate, locale_);
+    if (IsDateSet(card.ProgDate)) texts.cells[4] = DayCountText(card.ProgDate, locale_);
     for (const QString& cell : texts.cells) texts.lower += cell.toLower() + kCellSeparator;
     return texts;
 }
