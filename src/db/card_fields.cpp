@@ -61,6 +61,10 @@ void SetFieldText(SettingsEntry_v20& card, const CardField& field, std::string_v
     for (std::size_t i = 0; i < field.size; ++i) p[i] = i < length ? text[i] : '\0';
 }
 
+bool IsSecretField(const CardField& field) {
+    return std::find(kSecretFields.begin(), kSecretFields.end(), field.name) != kSecretFields.end();
+}
+
 std::vector<const CardField*> CompareSettings(const SettingsEntry_v20& a, const SettingsEntry_v20& b) {
     std::vector<const CardField*> differing;
     for (const CardField& field : SettingsFields()) {

@@ -157,6 +157,13 @@ void SetFieldText(SettingsEntry_v20& card, const CardField& field, std::string_v
 // image, never counts.
 std::vector<const CardField*> CompareSettings(const SettingsEntry_v20& a, const SettingsEntry_v20& b);
 
+// PINs, PUKs and passwords: views and printouts show them as kSecretMask
+// unless the operator asks for them.
+inline constexpr std::array<std::string_view, 7> kSecretFields = {"PPPPass",  "Pin1", "Pin2", "PassGsm1",
+                                                                  "PassGsm2", "PUK1", "PUK2"};
+inline constexpr std::string_view kSecretMask = "••••";
+bool IsSecretField(const CardField& field);
+
 // The fields of each SIM card, which its "in use" box switches on and off.
 inline constexpr std::array<std::string_view, 6> kSimFields[2] = {
     {"Pin1", "Ip1Gsm", "Port1Gsm", "APN1", "LoginGsm1", "PassGsm1"},
@@ -172,3 +179,14 @@ constexpr bool SimFieldsExist() {
 }
 }  // namespace card_fields_detail
 static_assert(card_fields_detail::SimFieldsExist());
+
+namespace card_fields_detail {
+constexpr bool SecretFieldsAreTexts() {
+    for (std::string_view name : kSecretFields) {
+        const std::size_t i = CardFieldIndex(name);
+        if (i == kCardFields.size() || kCardFields[i].kind != FieldKind::Text) return false;
+    }
+    return true;
+}
+}  // namespace card_fields_detail
+static_assert(card_fields_detail::SecretFieldsAreTexts());

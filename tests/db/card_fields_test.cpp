@@ -111,3 +111,15 @@ TEST(CardFields, SettersWriteWhatTheRecordsOwnHelpersWrite) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CardFields, SecretsAreThePinsPuksAndPasswords) {
+    std::vector<std::string_view> secret;
+    for (const CardField& field : AllCardFields())
+        if (IsSecretField(field)) secret.push_back(field.name);
+    EXPECT_EQ(secret,
+              (std::vector<std::string_view>{"PPPPass", "Pin1", "Pin2", "PassGsm1", "PassGsm2", "PUK1", "PUK2"}));
+}
+
+}  // namespace

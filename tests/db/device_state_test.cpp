@@ -14,15 +14,13 @@ TEST(DeviceState, FromTheCardsDates) {
         DeviceState state;
     };
     const Case cases[] = {
-        {45000.5, 0.0, DeviceState::Never},
-        {45000.5, 0.0009, DeviceState::Never},
-        {45000.5, -3.0, DeviceState::Never},        // below 0.001, though a real day of 1899
-        {45000.5, kNaN, DeviceState::Never},        // not a date
-        {45000.5, 1e300, DeviceState::Never},       // past the year 9999
-        {45000.5, 0.001, DeviceState::Changed},     // 0.001 is a date, as the slot rule reads it
-        {45000.5, 45000.4, DeviceState::Changed},   // saved after the device was written
-        {45000.5, 45000.5, DeviceState::Programmed},
-        {45000.4, 45000.5, DeviceState::Programmed},
+        {45000.5, 0.0, DeviceState::Never},          {45000.5, 0.0009, DeviceState::Never},
+        {45000.5, -3.0, DeviceState::Never},       // below 0.001, though a real day of 1899
+        {45000.5, kNaN, DeviceState::Never},       // not a date
+        {45000.5, 1e300, DeviceState::Never},      // past the year 9999
+        {45000.5, 0.001, DeviceState::Changed},    // 0.001 is a date, as the slot rule reads it
+        {45000.5, 45000.4, DeviceState::Changed},  // saved after the device was written
+        {45000.5, 45000.5, DeviceState::Programmed}, {45000.4, 45000.5, DeviceState::Programmed},
         {kNaN, 45000.5, DeviceState::Programmed},
     };
     for (const Case& c : cases) {
