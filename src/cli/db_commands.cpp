@@ -2,14 +2,14 @@
 
 #include <iostream>
 
-#include "card_json.h"
+#include "db/card_json.h"
 #include "cli_database.h"
 #include "db/csv_file.h"
 #include "db/database_ops.h"
 #include "db/device_state.h"
 #include "locale/cp1251_text.h"
 #include "locale/date_text.h"
-#include "text_escape.h"
+#include "db/text_escape.h"
 
 namespace {
 

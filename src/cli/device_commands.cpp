@@ -10,7 +10,7 @@
 #include <random>
 #include <unistd.h>
 
-#include "card_json.h"
+#include "db/card_json.h"
 #include "cli_database.h"
 #include "db/card_database.h"
 #include "db/day_count.h"
