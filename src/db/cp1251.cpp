@@ -90,3 +90,10 @@ std::optional<std::string> Utf8ToCp1251(std::string_view utf8) {
     }
     return out;
 }
+
+bool IsValidUtf8(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (!NextCharacter(bytes, i)) return false;
+    }
+    return true;
+}

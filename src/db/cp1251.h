@@ -13,3 +13,6 @@ std::string Cp1251ToUtf8(std::string_view bytes);
 // Nothing when `utf8` is not valid UTF-8 or holds a character Windows-1251
 // has no byte for (or a NUL, which would end a card's text).
 std::optional<std::string> Utf8ToCp1251(std::string_view utf8);
+
+// True when `bytes` is well-formed UTF-8 (no overlong forms, no surrogates).
+bool IsValidUtf8(std::string_view bytes);
