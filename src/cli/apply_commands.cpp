@@ -5,29 +5,22 @@
 
 #include "cli_database.h"
 #include "db/apply_plan.h"
+#include "db/apply_report.h"
 #include "db/apply_write.h"
 #include "db/card_fields.h"
 #include "db/card_json.h"
 #include "db/day_count.h"
-#include "db/text_escape.h"
-#include "problem_line.h"
+#include "db/message_line.h"
 #include "random_seed.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// PINs, PUKs and passwords show as the mask; an empty one shows that it is empty.
-bool Masked(const SettingsEntry_v20& card, const CardField& field) {
-    return IsSecretField(field) && !FieldText(card, field).empty();
-}
-
-std::string Shown(const SettingsEntry_v20& card, const CardField& field) {
-    return Masked(card, field) ? std::string(kSecretMask) : EscapeControls(FieldShown(card, field));
-}
-
+// In JSON as the text lines: PINs, PUKs and passwords masked unless empty.
 std::string ShownJson(const SettingsEntry_v20& card, const CardField& field) {
-    return Masked(card, field) ? JsonString(std::string(kSecretMask)) : FieldJson(card, field);
+    if (IsSecretField(field) && !FieldText(card, field).empty()) return JsonString(std::string(kSecretMask));
+    return FieldJson(card, field);
 }
 
 // One line per row: the code, what happens to it, and each changed field as "Field: old → new".
@@ -35,9 +28,7 @@ std::string RowLines(const ApplyPlan& plan) {
     std::string out;
     for (const ApplyRow& row : plan.rows) {
         out += std::to_string(row.code) + '\t' + ApplyActionTitle(row.action);
-        for (const CardField* field : row.changed)
-            out += '\t' + std::string(field->name) + ": " + Shown(row.before, *field) + " → " +
-                   Shown(row.after, *field);
+        for (const CardField* field : row.changed) out += '\t' + ChangeText(row, *field);
         out += '\n';
     }
     return out;
@@ -84,20 +75,10 @@ std::string Document(const ApplyPlan& plan, const std::vector<InputProblem>& pro
            RowsJson(plan) + "],\n \"Problems\": [" + ProblemsJson(problems) + "]}\n";
 }
 
-std::string Summary(const ApplyPlan& plan) {
-    return "Новых: " + std::to_string(plan.Count(ApplyAction::New)) +
-           ", изменённых: " + std::to_string(plan.Count(ApplyAction::Changed)) +
-           ", без изменений: " + std::to_string(plan.Count(ApplyAction::Unchanged)) + "\n";
-}
-
 std::string ProblemLines(const std::vector<InputProblem>& problems, const fs::path& file) {
     std::string out;
     for (const InputProblem& p : problems) {
-        if (p.row == 0)
-            out += file.string() + ": ";
-        else
-            out += "строка " + std::to_string(p.row) + (p.code.empty() ? "" : " (код " + p.code + ")") + ": ";
-        out += OneLine(p.text) + '\n';
+        out += (p.row == 0 ? file.string() : ProblemPlace(p)) + ": " + OneLine(p.text) + '\n';
     }
     return out;
 }
@@ -117,8 +98,7 @@ int RunApply(const CliArgs& args) {
     std::mt19937 random(ProgramSeed());
     ApplyPlan plan = PlanApply(ReadInputFile(file), *db, templ, DayCountNow(), random);
     plan.source = file;
-    std::vector<InputProblem> problems = plan.problems;
-    if (plan.TooManyCards()) problems.push_back({0, {}, ApplyTooLargeText(plan.cardsAfter)});
+    const std::vector<InputProblem> problems = ApplyProblems(plan);
 
     if (dryRun || !problems.empty()) {
         std::cout << (json ? Document(plan, problems, dryRun, false) : dryRun ? RowLines(plan) : std::string());
@@ -132,6 +112,6 @@ int RunApply(const CliArgs& args) {
         case ApplyWriteResult::CannotWrite:
         case ApplyWriteResult::SaveFailed: throw CommandFailure{};
     }
-    std::cout << (json ? Document(plan, problems, false, true) : Summary(plan));
+    std::cout << (json ? Document(plan, problems, false, true) : ApplySummary(plan) + "\n");
     return 0;
 }

@@ -7,7 +7,7 @@
 #include "db/card_lookup.h"
 #include "db/cp1251.h"
 #include "db/day_count.h"
-#include "problem_line.h"
+#include "db/message_line.h"
 
 std::unique_ptr<CardDatabase> OpenForNewCard(const CliArgs& args) {
     std::unique_ptr<CardDatabase> db = OpenCliDatabase(args, DatabaseUse::Write);

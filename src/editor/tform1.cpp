@@ -196,6 +196,7 @@ void TForm1::CreateMenuAndTimer() {
     popup->addSeparator()->setObjectName(QStringLiteral("N2"));
     addItem("importAction", "Импорт...");
     addItem("mergeAction", "Слияние...");
+    addItem("applyAction", "Загрузить карточки из файла...");
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));

@@ -1,4 +1,4 @@
-#include "problem_line.h"
+#include "message_line.h"
 
 namespace {
 
