@@ -8,13 +8,13 @@ namespace {
 
 InputProblem FileProblem(std::string text) { return {0, {}, std::move(text)}; }
 
-// Line and column of a byte offset, as an editor counts them.
+// Line and column of the character at `byte` (counted from 1, as the parser counts), as an editor shows them.
 std::string Place(std::string_view text, std::size_t byte) {
-    byte = std::min(byte, text.size());
-    const std::string_view before = text.substr(0, byte);
+    const std::size_t at = std::min(byte == 0 ? 0 : byte - 1, text.size());
+    const std::string_view before = text.substr(0, at);
     const std::size_t line = static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n')) + 1;
     const std::size_t lineStart = before.rfind('\n');
-    const std::size_t column = lineStart == std::string_view::npos ? byte + 1 : byte - lineStart;
+    const std::size_t column = lineStart == std::string_view::npos ? at + 1 : at - lineStart;
     return "строка " + std::to_string(line) + " файла, символ " + std::to_string(column);
 }
 

@@ -108,7 +108,7 @@ TEST(InputRows, EveryFileAndRowProblemIsNamed) {
          1},
         {"{\"KodUoo\": 5}", {"0||в JSON-файле ожидается массив карточек: [{\"KodUoo\": …}, …]"}, 0},
         {"[]", {"0||в файле нет карточек"}, 0},
-        {"[\n {\"KodUoo\": 5},\n {\"KodUoo\": }\n]", {"0||файл не читается как JSON: ошибка (строка 3 файла, символ 14)"}, 0},
+        {"[\n {\"KodUoo\": 5},\n {\"KodUoo\": }\n]", {"0||файл не читается как JSON: ошибка (строка 3 файла, символ 13)"}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
