@@ -34,6 +34,18 @@ std::uint8_t* FieldAt(SettingsEntry_v20& card, const CardField& field) {
 
 std::string Named(const CardField& field, const std::string& text) { return std::string(field.name) + ": " + text; }
 
+// A new card as the window starts one in an empty slot: the template card as
+// a generation-2 card without option bits; its balance phones stay empty, as
+// the template's balance check is off.
+SettingsEntry_v20 NewCard(const SettingsEntry_v20& templ) {
+    SettingsEntry_v20 card = templ;
+    card.Version = 2;
+    card.Flags = 0;
+    SetCardText(card.BalPhoneSim1, "");
+    SetCardText(card.BalPhoneSim2, "");
+    return card;
+}
+
 // A row being planned: its card, the texts too long for it, whether it names a MAC.
 struct Draft {
     ApplyRow row;
@@ -105,8 +117,7 @@ private:
             row.action = ApplyAction::Unchanged;
         } else {
             row.before = EmptyCard();
-            row.after = templ_;
-            if (row.after.Version != 1 && row.after.Version != 2) row.after.Version = 2;
+            row.after = NewCard(templ_);
             row.after.KodUoo = value;
             row.action = ApplyAction::New;
         }

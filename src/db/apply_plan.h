@@ -44,9 +44,10 @@ struct ApplyPlan {
 };
 
 // Plans `input` against the cards of `db`. A new card starts from `templ` (the
-// database's template card, or one made by MakeTemplateCard) with firmware
-// "43.33 и выше" when the template has none, its code, a new MAC address drawn
-// from `random` unless the row gives one, and the row's values. A row changes
+// database's template card, or one made by MakeTemplateCard) as the window
+// starts one in an empty slot: firmware "43.33 и выше", no option bits, no
+// balance phones; then its code, a new MAC address drawn from `random` unless
+// the row gives one, and the row's values. A row changes
 // only the fields it names; EditDate, ProgDate, ProgID and PrevProgID are
 // never taken from a file (EditDate becomes `now` on new and changed cards).
 // Every new or changed card must pass the save tests as the form would show

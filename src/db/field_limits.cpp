@@ -1,6 +1,9 @@
 #include "field_limits.h"
 
+#include <algorithm>
+
 #include "card_fields.h"
+#include "cp1251.h"
 
 namespace {
 
@@ -41,6 +44,11 @@ std::optional<std::string> OutsideFormLimits(const SettingsEntry_v20& card, cons
         if (card.BalEnable > 1) return "допустимо 0 или 1, а не " + std::to_string(card.BalEnable);
     } else if (name == "Flags") {
         if ((card.Flags & ~kFormFlags) != 0) return "допустимы биты 1, 2, 8 и 16, а не " + std::to_string(card.Flags);
+    } else if (name == "Ip1Gsm" || name == "Ip2Gsm") {
+        const std::string_view text = FieldText(card, field);
+        if (!text.empty() && std::count(text.begin(), text.end(), '.') != 3)
+            return "ожидается адрес из четырёх частей через точку, например 91.100.10.20, а не «" +
+                   Cp1251ToUtf8(text) + "»";
     } else if (name == "Mac") {
         if (card.Mac[0] != 0) return "MAC-адрес устройства всегда начинается с 00";
     }

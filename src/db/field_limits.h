@@ -1,6 +1,7 @@
 // Values the card form cannot show and save back as they are: a list item it
 // does not have, an option bit without a box, a MAC whose first byte is not
-// 00, a firmware generation other than 1 or 2. A file may not store them,
+// 00, a firmware generation other than 1 or 2, a GSM address that is not
+// four parts joined by dots (the form splits it into four boxes). A file may not store them,
 // since the device would get what no operator could pick.
 #pragma once
 

@@ -73,11 +73,15 @@ TEST_F(ApplyPlanTest, RowsMakeNewCardsChangeNamedFieldsOrChangeNothing) {
     EXPECT_EQ(same.action, ApplyAction::Unchanged);
     EXPECT_EQ(std::memcmp(&same.after, &db->cards[5], sizeof expected), 0);
 
-    // A new code: the first free slot, the template's settings, firmware 43.33, a MAC of its own.
+    // A new code: the first free slot, the template's settings as the window shows an empty slot
+    // (no option bits, no balance phones), firmware 43.33, a MAC of its own.
     EXPECT_EQ(added.action, ApplyAction::New);
     EXPECT_EQ(added.slot, 0);
+    SettingsEntry_v20 shownTemplate = db->templ;
+    shownTemplate.Flags = 0;
+    SetCardText(shownTemplate.BalPhoneSim1, "");
     const SettingsEntry_v20 settings = MakeTemplateCard(added.after);
-    EXPECT_EQ(std::memcmp(&settings, &db->templ, kCardSize), 0);
+    EXPECT_EQ(std::memcmp(&settings, &shownTemplate, kCardSize), 0);
     EXPECT_EQ(+added.after.KodUoo, 102u);
     EXPECT_EQ(added.after.Version, 2);
     EXPECT_EQ(added.after.UseSim, 3);
@@ -107,13 +111,13 @@ TEST_F(ApplyPlanTest, BookkeepingIsNeverTakenFromAFile) {
 TEST_F(ApplyPlanTest, ANewCardStartsFromTheGivenTemplate) {
     SettingsEntry_v20 other = RealisticCard(7, 0x33);
     other.GateIP1[3] = 99;
-    other.Flags = kFlagGsmPriority;
     const SettingsEntry_v20 templ = MakeTemplateCard(other);
-    const ApplyPlan plan = Plan("KodUoo;NCard;UseSim;Pin1;Pin2\n300;N300;3;1111;2222\n", &templ);
+    const ApplyPlan plan = Plan("KodUoo;NCard;UseSim;Pin1;Pin2;Flags\n300;N300;3;1111;2222;16\n", &templ);
     ASSERT_EQ(Problems(plan), std::vector<std::string>{});
     const SettingsEntry_v20& card = plan.rows[0].after;
     EXPECT_EQ(card.GateIP1[3], 99);
     EXPECT_EQ(card.Flags, kFlagGsmPriority);
+    EXPECT_EQ(CardText(card.APN1), CardText(other.APN1));
     EXPECT_EQ(+card.KodUoo, 300u);
     EXPECT_NE(std::memcmp(card.Mac, other.Mac, 6), 0);
 }
@@ -154,13 +158,15 @@ TEST_F(ApplyPlanTest, ValuesTheFormCannotHoldAreProblemsNeverCuts) {
     const std::string longObject(100, 'x');
     const ApplyPlan plan = Plan("[{\"KodUoo\": 100, \"Object\": \"" + longObject + "\"},\n"
                                 " {\"KodUoo\": 101, \"Cord\": [9,0,0,0,0,0], \"Version\": 3, \"Flags\": 4, "
-                                "\"Mac\": \"01:1A:2B:3C:4D:11\"},\n"
+                                "\"Mac\": \"01:1A:2B:3C:4D:11\", \"Ip2Gsm\": \"1.2.3\"},\n"
                                 " {\"KodUoo\": 101, \"Pin1\": \"12345\"}]");
     EXPECT_EQ(Problems(plan),
               (std::vector<std::string>{
                   "строка 1 (код 100): слишком длинный текст в поле «Наименование объекта» (Object): символов 100, а "
                   "помещается не больше 99",
                   "строка 2 (код 101): Mac: MAC-адрес устройства всегда начинается с 00",
+                  "строка 2 (код 101): Ip2Gsm: ожидается адрес из четырёх частей через точку, например 91.100.10.20, "
+                  "а не «1.2.3»",
                   "строка 2 (код 101): Cord: у шлейфа 1 нет значения 9 (допустимо 0–5)",
                   "строка 2 (код 101): Flags: допустимы биты 1, 2, 8 и 16, а не 4",
                   "строка 2 (код 101): Version: допустимо 1 (43.28 - 43.32) или 2 (43.33 и выше), а не 3",
