@@ -28,6 +28,10 @@ InputRows ReadJsonRows(std::string_view utf8) {
     } catch (const nlohmann::json::parse_error& e) {
         out.problems.push_back(FileProblem("файл не читается как JSON: ошибка (" + Place(utf8, e.byte) + ")"));
         return out;
+    } catch (const nlohmann::json::exception&) {
+        // A number beyond a double's range, such as 1e999, fails after the syntax passed.
+        out.problems.push_back(FileProblem("файл не читается как JSON: в нём есть число вне всякого диапазона"));
+        return out;
     }
     if (!document.is_array()) {
         out.problems.push_back(FileProblem("в JSON-файле ожидается массив карточек: [{\"KodUoo\": …}, …]"));

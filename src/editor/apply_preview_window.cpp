@@ -17,6 +17,8 @@
 namespace {
 
 const QColor kProblemColour(0xff, 0xc0, 0xc0);
+// Marks the rows with problems, whose notes wrap.
+constexpr int kProblemRole = Qt::UserRole;
 
 // One line of the table: a row of the file, or the file as a whole (row 0).
 struct PreviewLine {
@@ -124,12 +126,19 @@ void ApplyPreviewWindow::FillTable(const ApplyPlan& plan) {
             Cell(line.row == 0 ? QStringLiteral("—") : QString::number(line.row)), Cell(line.code),
             Cell(bad && line.action.isEmpty() ? QStringLiteral("ошибка") : line.action),
             Cell(bad ? line.problems.join(QLatin1Char('\n')) : line.changes.join(QStringLiteral("; ")))};
-        if (bad) items[NotesColumn]->setToolTip(line.fullProblems.join(QStringLiteral("\n\n")));
+        items[NotesColumn]->setData(kProblemRole, bad);
+        items[NotesColumn]->setToolTip(bad ? line.fullProblems.join(QStringLiteral("\n\n"))
+                                           : line.changes.join(QLatin1Char('\n')));
         for (int c = 0; c < ColumnCount; ++c) {
             if (bad) items[c]->setBackground(kProblemColour);
             table_->setItem(r, c, items[c]);
         }
     }
     for (int c = 0; c < NotesColumn; ++c) table_->resizeColumnToContents(c);
-    table_->resizeRowsToContents();
+    // A problem wraps onto as many lines as the column's width needs; other rows keep one line.
+    connect(table_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
+        if (column != NotesColumn) return;
+        for (int r = 0; r < table_->rowCount(); ++r)
+            if (table_->item(r, NotesColumn)->data(kProblemRole).toBool()) table_->resizeRowToContents(r);
+    });
 }
