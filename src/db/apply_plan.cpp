@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -46,10 +45,10 @@ SettingsEntry_v20 NewCard(const SettingsEntry_v20& templ) {
     return card;
 }
 
-// A row being planned: its card, the texts too long for it, whether it names a MAC.
+// What planning a row needs beside its ApplyRow: the code as written, the texts
+// too long for the card, whether the row names a MAC.
 struct Draft {
-    ApplyRow row;
-    std::string codeText;  // as the file wrote it, for messages
+    std::string codeText;
     FullTexts fullTexts;
     bool macGiven = false;
 };
@@ -63,10 +62,14 @@ public:
             const std::uint32_t code = db.cards[slot].KodUoo;
             if (IsSlotInUse(db.cards[slot])) slotOfCode_[code] = slot;
         }
+        for (std::string_view name : kLimitedFields) limited_.push_back(FindCardField(name));
     }
 
     ApplyPlan Plan(const InputRows& input) {
         plan_.problems = input.problems;
+        // The rows are planned in place; reserved, so the cards placed below stay where they are.
+        plan_.rows.reserve(input.rows.size());
+        drafts_.reserve(input.rows.size());
         for (const InputRow& row : input.rows) Read(row);
         if (PlaceNewCards()) {
             DrawMacs();
@@ -74,7 +77,6 @@ public:
         }
         std::stable_sort(plan_.problems.begin(), plan_.problems.end(),
                          [](const InputProblem& a, const InputProblem& b) { return a.row < b.row; });
-        for (Draft& draft : drafts_) plan_.rows.push_back(std::move(draft.row));
         return std::move(plan_);
     }
 
@@ -106,9 +108,9 @@ private:
         }
         rowOfCode_[value] = input.row;
 
-        Draft draft;
+        ApplyRow& row = plan_.rows.emplace_back();
+        Draft& draft = drafts_.emplace_back();
         draft.codeText = codeText;
-        ApplyRow& row = draft.row;
         row.row = input.row;
         row.code = value;
         if (const auto it = slotOfCode_.find(value); it != slotOfCode_.end()) {
@@ -129,11 +131,11 @@ private:
             if (parsed.status == FieldValue::Status::Wrong) Problem(input.row, codeText, Named(field, parsed.error));
             if (parsed.status != FieldValue::Status::Value || IsKeptField(field)) continue;
             draft.macGiven = draft.macGiven || field.name == "Mac";
-            Put(draft, field, parsed.bytes);
+            Put(row.after, draft.fullTexts, field, parsed.bytes);
         }
         if (row.action == ApplyAction::New) {
-            for (const CardField& field : AllCardFields())
-                if (auto wrong = OutsideFormLimits(row.after, field)) Problem(input.row, codeText, Named(field, *wrong));
+            for (const CardField* field : limited_)
+                if (auto wrong = OutsideFormLimits(row.after, *field)) Problem(input.row, codeText, Named(*field, *wrong));
         } else {
             for (const CardField& field : AllCardFields())
                 if (FieldDiffers(row.before, row.after, field, draft.fullTexts)) row.changed.push_back(&field);
@@ -142,18 +144,17 @@ private:
             if (!row.changed.empty()) row.action = ApplyAction::Changed;
         }
         if (row.action != ApplyAction::Unchanged) row.after.EditDate = now_;
-        drafts_.push_back(std::move(draft));
     }
 
     // Stores a value, keeping a text whole beside the card when the field cannot hold it.
-    static void Put(Draft& draft, const CardField& field, const std::string& bytes) {
+    static void Put(SettingsEntry_v20& card, FullTexts& fullTexts, const CardField& field, const std::string& bytes) {
         if (field.kind == FieldKind::Text) {
-            if (bytes == FieldText(draft.row.after, field)) return;
-            SetFieldText(draft.row.after, field, bytes);
-            if (bytes.size() > field.size - 1) draft.fullTexts[field.name] = bytes;
+            if (bytes == FieldText(card, field)) return;
+            SetFieldText(card, field, bytes);
+            if (bytes.size() > field.size - 1) fullTexts[field.name] = bytes;
             return;
         }
-        std::memcpy(FieldAt(draft.row.after, field), bytes.data(), field.size);
+        std::memcpy(FieldAt(card, field), bytes.data(), field.size);
     }
 
     static bool FieldDiffers(const SettingsEntry_v20& a, const SettingsEntry_v20& b, const CardField& field,
@@ -165,51 +166,53 @@ private:
 
     // The new cards into the first free slots, in row order; false when they do not fit.
     bool PlaceNewCards() {
-        result_ = std::make_unique<CardTable>(db_.cards);
         int inUse = 0;
         for (const SettingsEntry_v20& card : db_.cards) inUse += IsSlotInUse(card) ? 1 : 0;
-        int newCards = 0;
-        for (const Draft& draft : drafts_) newCards += draft.row.action == ApplyAction::New ? 1 : 0;
-        plan_.cardsAfter = inUse + newCards;
+        plan_.cardsAfter = inUse + plan_.Count(ApplyAction::New);
         if (plan_.TooManyCards()) return false;
         int next = 0;
-        for (Draft& draft : drafts_) {
-            if (draft.row.action != ApplyAction::New) continue;
+        for (ApplyRow& row : plan_.rows) {
+            if (row.action != ApplyAction::New) continue;
             while (IsSlotInUse(db_.cards[next])) ++next;
-            draft.row.slot = next++;
+            row.slot = next++;
         }
-        for (const Draft& draft : drafts_) (*result_)[draft.row.slot] = draft.row.after;
+        placed_.assign(kCardSlots, nullptr);
+        for (const ApplyRow& row : plan_.rows) placed_[row.slot] = &row.after;
         return true;
     }
+
+    // The card a slot would hold once applied.
+    const SettingsEntry_v20& Resulting(int slot) const { return placed_[slot] ? *placed_[slot] : db_.cards[slot]; }
 
     // A new card without a MAC in its row gets one no other card holds.
     void DrawMacs() {
         std::unordered_set<std::uint64_t> taken;
-        std::vector<Draft*> needing;
-        for (Draft& draft : drafts_)
-            if (draft.row.action == ApplyAction::New && !draft.macGiven) needing.push_back(&draft);
         for (int slot = 0; slot < kCardSlots; ++slot) {
-            const SettingsEntry_v20& card = (*result_)[slot];
+            const SettingsEntry_v20& card = Resulting(slot);
             if (IsSlotInUse(card)) taken.insert(MacKey(card.Mac));
         }
-        for (Draft* draft : needing) {
+        for (std::size_t i = 0; i < plan_.rows.size(); ++i) {
+            ApplyRow& row = plan_.rows[i];
+            if (row.action != ApplyAction::New || drafts_[i].macGiven) continue;
             std::array<std::uint8_t, 6> mac{};
             do {
                 mac = NewMacAddress(random_);
             } while (MacKey(mac.data()) == 0 || taken.count(MacKey(mac.data())));
             taken.insert(MacKey(mac.data()));
-            std::copy(mac.begin(), mac.end(), draft->row.after.Mac);
-            (*result_)[draft->row.slot] = draft->row.after;
+            std::copy(mac.begin(), mac.end(), row.after.Mac);
         }
     }
 
     void Validate() {
-        const CardIndex others(*result_);
-        for (const Draft& draft : drafts_) {
-            const ApplyRow& row = draft.row;
+        CardIndex others;
+        for (int slot = 0; slot < kCardSlots; ++slot)
+            if (IsSlotInUse(Resulting(slot))) others.Add(Resulting(slot), slot);
+        CardSaveCheck check;
+        for (std::size_t i = 0; i < plan_.rows.size(); ++i) {
+            const ApplyRow& row = plan_.rows[i];
             if (row.action == ApplyAction::Unchanged) continue;
-            for (std::string& message : CardSaveProblems(row.after, draft.fullTexts, others, row.slot))
-                Problem(row.row, draft.codeText, std::move(message));
+            for (std::string& message : check.Problems(row.after, drafts_[i].fullTexts, others, row.slot))
+                Problem(row.row, drafts_[i].codeText, std::move(message));
         }
     }
 
@@ -219,8 +222,9 @@ private:
     std::mt19937& random_;
     std::unordered_map<std::uint32_t, int> slotOfCode_;
     std::unordered_map<std::uint32_t, int> rowOfCode_;
-    std::vector<Draft> drafts_;
-    std::unique_ptr<CardTable> result_;
+    std::vector<Draft> drafts_;  // one for each of the plan's rows
+    std::vector<const CardField*> limited_;
+    std::vector<const SettingsEntry_v20*> placed_;  // the planned card of each slot a row names
     ApplyPlan plan_;
 };
 

@@ -22,9 +22,22 @@ using FullTexts = std::map<std::string_view, std::string, std::less<>>;
 // pass-through test refuses the card instead. A generation other than 1 shows
 // as "43.33 и выше".
 CardFormValues CardFormValuesOf(const SettingsEntry_v20& card, const FullTexts& fullTexts = {});
+// The same into `values`, reusing what it holds: thousands of cards in a row
+// cost no new boxes.
+void FillCardFormValues(CardFormValues& values, const SettingsEntry_v20& card, const FullTexts& fullTexts = {});
 
 // What keeps the card from being saved: each text too long for its field,
 // then every save test it fails, as the form would show it. Empty when it
 // may be saved into `slot`.
 std::vector<std::string> CardSaveProblems(const SettingsEntry_v20& card, const FullTexts& fullTexts,
                                           const OtherCards& others, int slot);
+
+// CardSaveProblems for one card after another, with one form kept between them.
+class CardSaveCheck {
+public:
+    std::vector<std::string> Problems(const SettingsEntry_v20& card, const FullTexts& fullTexts,
+                                      const OtherCards& others, int slot);
+
+private:
+    CardFormValues form_;
+};

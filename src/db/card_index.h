@@ -11,6 +11,7 @@
 
 class CardIndex : public OtherCards {
 public:
+    CardIndex() = default;
     explicit CardIndex(const CardTable& cards);
 
     bool HasCode(std::uint32_t code, int editedSlot) const override;

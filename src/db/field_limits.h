@@ -7,10 +7,15 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "card.h"
 
 struct CardField;
+
+// The fields the rules cover, in record order.
+inline constexpr std::string_view kLimitedFields[] = {"Mac",   "Ip1Gsm",  "Ip2Gsm", "Cord",    "Flags",
+                                                      "Relay", "ZumProf", "UseSim", "Version", "BalEnable"};
 
 // What is wrong with the card's value of `field`, or nothing.
 std::optional<std::string> OutsideFormLimits(const SettingsEntry_v20& card, const CardField& field);

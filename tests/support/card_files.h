@@ -15,4 +15,8 @@ SettingsEntry_v20 CompanyTemplate();
 // fields that differ from card to card, everything else from CompanyTemplate.
 // Codes `firstCode`, `firstCode` + 1, …; all pass the save tests.
 std::vector<std::string> NewCardLines(int count, std::uint32_t firstCode);
+// The same for these codes.
+std::vector<std::string> NewCardLines(const std::vector<std::uint32_t>& codes);
+// `count` codes the monitoring console takes, in ascending order, each exchange tab filled in turn.
+std::vector<std::uint32_t> ConsoleCodes(int count);
 std::string NewCardsCsv(const std::vector<std::string>& lines);
