@@ -17,6 +17,13 @@ std::unique_ptr<CardDatabase> OpenCliDatabase(const CliArgs& args, DatabaseUse u
     if (use != DatabaseUse::Read && db->Lock() == WriterLock::Status::HeldElsewhere) {
         throw CommandFailure{db->LockedText()};
     }
+    // The previous release must still read its file: it is never written.
+    if (use != DatabaseUse::Read && db->InLegacyLayout()) {
+        throw CommandFailure{"БД «" + db->path().string() +
+                             "» записана предыдущей версией программы (формат ProgInfo_18.9KT) и не "
+                             "перезаписывается. Загрузите её в текущую БД: uoo9kt-cli --db ProgInfo_20.9KT import " +
+                             db->path().string()};
+    }
     CardDatabase::LoadResult result;
     try {
         result = db->Load();
@@ -29,18 +36,21 @@ std::unique_ptr<CardDatabase> OpenCliDatabase(const CliArgs& args, DatabaseUse u
             if (use == DatabaseUse::Read) std::cerr << "БД не найдена: " << db->path().string() << '\n';
             break;
         case CardDatabase::LoadResult::Damaged:
+            // The file that failed, which is the legacy one when the database file is missing.
             if (use != DatabaseUse::Replace)
-                throw CommandFailure{std::string(kLoadErrorText) + ": " + db->path().string()};
+                throw CommandFailure{std::string(kLoadErrorText) + ": " + db->LoadedFrom().string()};
             if (const auto error = db->KeepDamagedCopy()) {
-                throw CommandFailure{std::string(kLoadErrorText) + ": " + db->path().string() +
+                throw CommandFailure{std::string(kLoadErrorText) + ": " + db->LoadedFrom().string() +
                                      "; сохранить его копию не удалось (" + *error + ")"};
             }
-            std::cerr << kLoadErrorText << ": " << db->path().string() << "; он сохранён как "
+            std::cerr << kLoadErrorText << ": " << db->LoadedFrom().string() << "; он сохранён как "
                       << db->DamagedCopyPath().string() << '\n';
             break;
     }
     return db;
 }
+
+std::string CannotSaveText(const CardDatabase& db) { return std::string(kDiskWriteError) + ": " + db.path().string(); }
 
 void SaveCliDatabase(const CardDatabase& db) {
     if (!db.Save(StderrReport())) throw CommandFailure{};

@@ -35,9 +35,17 @@ public:
 
     bool Save(const ErrorReport& report) const;
     bool Export(const std::filesystem::path& file, const ErrorReport& report) const;
-    // As ImportDatabase and MergeDatabase, with this database's backup. The
-    // caller saves.
-    bool Import(const std::filesystem::path& file, const ErrorReport& report);
+    // The file the last Load read or found damaged: the database file or the
+    // legacy one beside it; empty when there was none.
+    const std::filesystem::path& LoadedFrom() const { return loadedFrom_; }
+    // True when the database file itself is in the previous release's layout:
+    // such a file is read, never written.
+    bool InLegacyLayout() const;
+
+    // As ImportDatabase and MergeDatabase, with this database's backup. A
+    // database that could not be saved afterwards is refused first, so a
+    // refused import or merge writes no backup. The caller saves.
+    ImportOutcome Import(const std::filesystem::path& file, const ErrorReport& report);
     MergeResult Merge(const std::filesystem::path& file, const ErrorReport& report);
 
     // The exclusive lock of a writer, held until the object goes or the
@@ -50,7 +58,7 @@ public:
 
 private:
     std::filesystem::path path_;
-    std::filesystem::path damaged_;
+    std::filesystem::path loadedFrom_;
     WriterLock lock_;
 };
 

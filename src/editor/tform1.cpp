@@ -236,7 +236,8 @@ void TForm1::FillCardList() {
 
 // A damaged database file is kept aside before any save can replace it.
 void TForm1::ReportDamagedDatabase() {
-    const QString name = QString::fromStdString(db_->path().filename().string());
+    // The file that failed, which is the legacy one when the database file is missing.
+    const QString name = QString::fromStdString(db_->LoadedFrom().filename().string());
     const std::optional<std::string> error = db_->KeepDamagedCopy();
     QString text = QStringLiteral("Файл БД «%1» повреждён и не загружен полностью.\n").arg(name);
     if (!error)
