@@ -3,16 +3,43 @@
 #include <iostream>
 
 #include "cli_args.h"
+#include "db/data_folder.h"
 #include "db/database_ops.h"
 #include "db/file_system.h"
 #include "interrupt_stop.h"
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// --db FILE wins; otherwise the database of the data folder, as the window
+// has it (the legacy file read in that folder too), or of the current one.
+std::unique_ptr<CardDatabase> DatabaseOf(const CliArgs& args, DatabaseUse use) {
+    if (const auto file = args.Value("--db")) return std::make_unique<CardDatabase>(*file);
+    fs::path folder;
+    if (const auto given = args.Value("--data-folder")) {
+        folder = *given;
+    } else if (args.Flag("--user-folder")) {
+        folder = UserDataFolder();
+    } else {
+        return std::make_unique<CardDatabase>(kDatabaseFileName);
+    }
+    if (use != DatabaseUse::Read) {
+        try {
+            MakeDataFolder(folder);
+        } catch (const fs::filesystem_error& e) {
+            throw CommandFailure{"Не удалось открыть папку данных \"" + folder.string() + "\": " + e.code().message()};
+        }
+    }
+    return std::make_unique<CardDatabase>(folder / kDatabaseFileName, folder / kLegacyDatabaseFileName);
+}
+
+}  // namespace
+
 std::unique_ptr<CardDatabase> OpenCliDatabase(const CliArgs& args, DatabaseUse use) {
     // A writer's save is never cut off by Ctrl+C.
     if (use != DatabaseUse::Read) DeferInterrupts();
-    auto db = std::make_unique<CardDatabase>(args.Value("--db").value_or(kDatabaseFileName));
+    auto db = DatabaseOf(args, use);
     // A writer's lock comes before the load, so no other writer changes the file under it.
     if (use != DatabaseUse::Read && db->Lock() == WriterLock::Status::HeldElsewhere) {
         throw CommandFailure{db->LockedText()};

@@ -6,7 +6,7 @@
 
 namespace fs = std::filesystem;
 
-CardDatabase::CardDatabase(fs::path file) : path_(std::move(file)) {}
+CardDatabase::CardDatabase(fs::path file, fs::path legacyFile) : path_(std::move(file)), legacy_(std::move(legacyFile)) {}
 
 fs::path CardDatabase::BackupPath() const { return path_.parent_path() / kBackupFileName; }
 
@@ -19,7 +19,7 @@ fs::path CardDatabase::DamagedCopyPath() const {
 CardDatabase::LoadResult CardDatabase::Load() {
     // The legacy file is the database's own fallback, never that of a file being brought in.
     fs::path source = path_;
-    if (KindOfFile(source) == FileKind::Missing) source = kLegacyDatabaseFileName;
+    if (KindOfFile(source) == FileKind::Missing) source = legacy_;
     loadedFrom_.clear();
     if (KindOfFile(source) == FileKind::Missing) return LoadResult::Missing;
     loadedFrom_ = source;

@@ -16,7 +16,10 @@
 
 class CardDatabase : public CardTables {
 public:
-    explicit CardDatabase(std::filesystem::path file);
+    // `legacyFile` is read when `file` does not exist: by default the
+    // previous release's database of the current directory.
+    explicit CardDatabase(std::filesystem::path file,
+                          std::filesystem::path legacyFile = kLegacyDatabaseFileName);
 
     const std::filesystem::path& path() const { return path_; }
     // "DB_BACKUP.BAK" beside the database file, wherever the working directory is.
@@ -26,7 +29,7 @@ public:
 
     enum class LoadResult { Loaded, Missing, Damaged };
     // Reads the database file or, when it does not exist, the legacy database
-    // file of the current directory. A damaged file leaves the cards empty; a
+    // file. A damaged file leaves the cards empty; a
     // file that cannot be opened throws CardFileError.
     LoadResult Load();
     // Copies the damaged database file to DamagedCopyPath(), so the next save
@@ -58,6 +61,7 @@ public:
 
 private:
     std::filesystem::path path_;
+    std::filesystem::path legacy_;
     std::filesystem::path loadedFrom_;
     WriterLock lock_;
 };

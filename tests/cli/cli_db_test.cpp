@@ -212,6 +212,51 @@ TEST_F(CliTest, ADateFromAThousandthOfADayIsADateEverywhere) {
     EXPECT_NE(Cli({"show", "2", "--json"}).out.find("\"ProgDate\": null"), std::string::npos);
 }
 
+// The menu entry's database is reachable from the CLI: --user-folder and
+// --data-folder DIR as the window reads them, legacy fallback included; --db
+// wins when given.
+TEST_F(CliTest, DataFolderOptionsReachTheWindowsDatabase) {
+    const std::string home = (dir_ / "home").string();
+    const char* previous = std::getenv("HOME");
+    const std::string saved = previous ? previous : "";
+    setenv("HOME", home.c_str(), 1);
+    fs::create_directories(dir_ / "home" / "uoo9kt");
+    db_->cards[0] = MakeCard(11);
+    SaveDb(dir_ / "home" / "uoo9kt" / kDatabaseFileName);
+    db_->cards[0] = MakeCard(22);
+    SaveDb("here.9KT");
+    const ProcessResult user = Cli({"--user-folder", "list"});
+    const ProcessResult userAndDb = Cli({"--user-folder", "--db", "here.9KT", "list"});
+    const ProcessResult both = Cli({"--user-folder", "--data-folder", "x", "list"});
+    if (previous)
+        setenv("HOME", saved.c_str(), 1);
+    else
+        unsetenv("HOME");
+    ASSERT_EQ(user.status, 0) << user.err;
+    EXPECT_EQ(user.out.substr(0, 5), "0\t11\t") << user.out;
+    EXPECT_EQ(userAndDb.out.substr(0, 5), "0\t22\t") << userAndDb.out;
+    EXPECT_EQ(both.status, 2);
+
+    // The legacy file of that folder, not of the current one, when its database is missing.
+    fs::create_directory("old");
+    std::vector<char> legacy(kLegacyCardSize + kLegacyTemplateSize, 0);
+    const double edit = 45000.5;
+    std::memcpy(legacy.data() + 285, "\x21\x00\x00\x00", 4);  // code 33
+    std::memcpy(legacy.data() + 664, &edit, sizeof edit);
+    WriteBytes("old/ProgInfo_18.9KT", legacy.data(), legacy.size());
+    const ProcessResult old = Cli({"--data-folder", "old", "show", "33"});
+    EXPECT_EQ(old.status, 0) << old.err;
+
+    // A writing command makes a missing folder, the user's alone, as the window does.
+    const ProcessResult import = Cli({"--data-folder", "new/inner", "import", "here.9KT"});
+    ASSERT_EQ(import.status, 0) << import.err;
+    EXPECT_EQ(+LoadDb("new/inner/ProgInfo_20.9KT")->cards[0].KodUoo, 22u);
+    EXPECT_EQ(fs::status("new/inner").permissions(), fs::perms::owner_all);
+    const ProcessResult missing = Cli({"--data-folder", "nowhere", "list"});
+    EXPECT_EQ(missing.status, 0);
+    EXPECT_FALSE(fs::exists("nowhere"));
+}
+
 TEST_F(CliTest, CsvAndExportWriteTheirFiles) {
     db_->cards[0] = MakeCard(1001);
     SaveDb();
