@@ -6,7 +6,8 @@
 
 namespace fs = std::filesystem;
 
-CardDatabase::CardDatabase(fs::path file, fs::path legacyFile) : path_(std::move(file)), legacy_(std::move(legacyFile)) {}
+CardDatabase::CardDatabase(fs::path file, fs::path legacyFile)
+    : path_(std::move(file)), legacy_(std::move(legacyFile)) {}
 
 fs::path CardDatabase::BackupPath() const { return path_.parent_path() / kBackupFileName; }
 

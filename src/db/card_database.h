@@ -18,8 +18,7 @@ class CardDatabase : public CardTables {
 public:
     // `legacyFile` is read when `file` does not exist: by default the
     // previous release's database of the current directory.
-    explicit CardDatabase(std::filesystem::path file,
-                          std::filesystem::path legacyFile = kLegacyDatabaseFileName);
+    explicit CardDatabase(std::filesystem::path file, std::filesystem::path legacyFile = kLegacyDatabaseFileName);
 
     const std::filesystem::path& path() const { return path_; }
     // "DB_BACKUP.BAK" beside the database file, wherever the working directory is.
