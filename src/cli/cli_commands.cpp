@@ -15,6 +15,7 @@ const std::vector<CliOption> kCliOptions = {
     {"--json", nullptr, "вывод в JSON"},
     {"--verify", nullptr, "после программирования считать прибор и сравнить с карточкой"},
     {"--dry-run", nullptr, "только показать, что будет сделано; ничего не записывать"},
+    {"--stale", nullptr, "только карточки, которые нужно запрограммировать (не программировались или изменены после)"},
     {"--help", nullptr, "эта справка; с командой — справка по команде", "-h"},
     {"--version", nullptr, "версия программы", "-v"},
 };
@@ -32,7 +33,7 @@ std::vector<const char*> RunOptionsAnd(std::vector<const char*> own) {
 }  // namespace
 
 const std::vector<CliCommand> kCliCommands = {
-    {"list", {}, {"--json"}, "карточки в работе: слот, код, номер карточки, объект, даты", RunList},
+    {"list", {}, {"--json", "--stale"}, "карточки в работе: слот, код, номер карточки, объект, даты", RunList},
     {"show", {"CODE"}, {"--json"}, "карточка с этим кодом УО", RunShow},
     {"csv", {"OUT"}, {}, "список карточек в работе в формате CSV", RunCsv},
     {"export", {"OUT"}, {}, "копия базы данных", RunExport},
