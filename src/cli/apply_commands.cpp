@@ -105,7 +105,7 @@ int RunApply(const CliArgs& args) {
         if (!json) std::cerr << ProblemLines(problems, file);
         return problems.empty() ? 0 : 1;
     }
-    if (!db->CanSave()) throw CommandFailure{std::string(kDiskWriteError) + ": " + db->path().string()};
+    if (!db->CanSave()) throw CommandFailure{CannotSaveText(*db)};
     switch (WriteApplyPlan(*db, plan, StderrReport())) {
         case ApplyWriteResult::Written:
         case ApplyWriteResult::NothingChanged: break;

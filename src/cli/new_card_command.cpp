@@ -11,7 +11,7 @@
 
 std::unique_ptr<CardDatabase> OpenForNewCard(const CliArgs& args) {
     std::unique_ptr<CardDatabase> db = OpenCliDatabase(args, DatabaseUse::Write);
-    if (!db->CanSave()) throw CommandFailure{std::string(kDiskWriteError) + ": " + db->path().string()};
+    if (!db->CanSave()) throw CommandFailure{CannotSaveText(*db)};
     return db;
 }
 
