@@ -8,6 +8,10 @@ namespace {
 
 InputProblem FileProblem(std::string text) { return {0, {}, std::move(text)}; }
 
+// What list --json prints beside the fields: the device state, which follows
+// from the dates and is never read back.
+constexpr std::string_view kPrintedOnlyKeys[] = {"state"};
+
 // Line and column of the character at `byte` (counted from 1, as the parser counts), as an editor shows them.
 std::string Place(std::string_view text, std::size_t byte) {
     const std::size_t at = std::min(byte == 0 ? 0 : byte - 1, text.size());
@@ -57,6 +61,8 @@ InputRows ReadJsonRows(std::string_view utf8) {
         // A row with an unknown key is still read, so its other problems show too.
         InputRow input{row, {}};
         for (auto& [key, value] : object.items()) {
+            if (std::find(std::begin(kPrintedOnlyKeys), std::end(kPrintedOnlyKeys), key) != std::end(kPrintedOnlyKeys))
+                continue;
             const CardField* field = FindCardField(key);
             if (!field) {
                 out.problems.push_back({row, codeText, "неизвестное поле «" + key + "»"});

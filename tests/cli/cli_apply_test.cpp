@@ -136,8 +136,11 @@ TEST_F(CliApplyTest, ShowJsonEditedAndAppliedBackIsTheEdit) {
         EXPECT_NE(now["EditDate"], edited["EditDate"]);
         now.erase("EditDate");
         edited.erase("EditDate");
+        edited.erase("state");  // list --json adds it; the apply reads past it
         EXPECT_EQ(now, edited) << now.dump();
     }
+    // The programmed card was changed: its device must be programmed again.
+    EXPECT_EQ(nlohmann::json::parse(Cli({"list", "--json"}).out)[1]["state"], "changed");
     // Applied once more, nothing changes and nothing is written.
     fs::remove(kBackupFileName);
     const auto before = ReadBytes(kDatabaseFileName);
