@@ -51,8 +51,10 @@ void BM_ApplyNewRows(benchmark::State& state) {
         const std::unique_ptr<CardDatabase> db = files.EmptyDatabase();
         state.ResumeTiming();
         const ApplyPlan plan = Plan(files, *db);
-        if (!plan.CanApply() || plan.Count(ApplyAction::New) != kCardSlots) state.SkipWithError("the file did not plan");
-        if (WriteApplyPlan(*db, plan, {}) != ApplyWriteResult::Written) state.SkipWithError("the apply was not written");
+        if (!plan.CanApply() || plan.Count(ApplyAction::New) != kCardSlots)
+            state.SkipWithError("the file did not plan");
+        if (WriteApplyPlan(*db, plan, {}) != ApplyWriteResult::Written)
+            state.SkipWithError("the apply was not written");
     }
 }
 BENCHMARK(BM_ApplyNewRows)->Unit(benchmark::kMillisecond)->MinTime(2.0);

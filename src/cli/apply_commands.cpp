@@ -41,14 +41,13 @@ std::string RowsJson(const ApplyPlan& plan) {
         std::string changes;
         const char* between = "";
         for (const CardField* field : row.changed) {
-            changes += between + ("{\"Field\": " + JsonString(std::string(field->name)) +
-                                  ", \"Before\": " + ShownJson(row.before, *field) +
-                                  ", \"After\": " + ShownJson(row.after, *field) + "}");
+            changes += between + ("{\"Field\": " + JsonString(std::string(field->name)) + ", \"Before\": " +
+                                  ShownJson(row.before, *field) + ", \"After\": " + ShownJson(row.after, *field) + "}");
             between = ", ";
         }
         out += separator + ("{\"Row\": " + std::to_string(row.row) + ", \"KodUoo\": " + std::to_string(row.code) +
-                            ", \"Action\": \"" + ApplyActionKey(row.action) + "\", \"Slot\": " +
-                            std::to_string(row.slot) + ", \"Changes\": [" + changes + "]}");
+                            ", \"Action\": \"" + ApplyActionKey(row.action) +
+                            "\", \"Slot\": " + std::to_string(row.slot) + ", \"Changes\": [" + changes + "]}");
         separator = ",\n  ";
     }
     return out;

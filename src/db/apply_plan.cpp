@@ -135,12 +135,14 @@ private:
         }
         if (row.action == ApplyAction::New) {
             for (const CardField* field : limited_)
-                if (auto wrong = OutsideFormLimits(row.after, *field)) Problem(input.row, codeText, Named(*field, *wrong));
+                if (auto wrong = OutsideFormLimits(row.after, *field))
+                    Problem(input.row, codeText, Named(*field, *wrong));
         } else {
             for (const CardField& field : AllCardFields())
                 if (FieldDiffers(row.before, row.after, field, draft.fullTexts)) row.changed.push_back(&field);
             for (const CardField* field : row.changed)
-                if (auto wrong = OutsideFormLimits(row.after, *field)) Problem(input.row, codeText, Named(*field, *wrong));
+                if (auto wrong = OutsideFormLimits(row.after, *field))
+                    Problem(input.row, codeText, Named(*field, *wrong));
             if (!row.changed.empty()) row.action = ApplyAction::Changed;
         }
         if (row.action != ApplyAction::Unchanged) row.after.EditDate = now_;
@@ -160,7 +162,8 @@ private:
     static bool FieldDiffers(const SettingsEntry_v20& a, const SettingsEntry_v20& b, const CardField& field,
                              const FullTexts& fullTexts) {
         if (IsKeptField(field)) return false;
-        if (field.kind == FieldKind::Text) return fullTexts.count(field.name) || FieldText(a, field) != FieldText(b, field);
+        if (field.kind == FieldKind::Text)
+            return fullTexts.count(field.name) || FieldText(a, field) != FieldText(b, field);
         return std::memcmp(FieldBytes(a, field).data(), FieldBytes(b, field).data(), field.size) != 0;
     }
 

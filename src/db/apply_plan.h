@@ -24,9 +24,9 @@ struct ApplyRow {
     int row = 0;
     std::uint32_t code = 0;
     ApplyAction action = ApplyAction::Unchanged;
-    int slot = -1;                // where the card lies, or will lie; -1 when no slot is free
-    SettingsEntry_v20 before{};   // the card the database holds (all zero for a new card)
-    SettingsEntry_v20 after{};    // the card the apply would store, EditDate stamped
+    int slot = -1;                          // where the card lies, or will lie; -1 when no slot is free
+    SettingsEntry_v20 before{};             // the card the database holds (all zero for a new card)
+    SettingsEntry_v20 after{};              // the card the apply would store, EditDate stamped
     std::vector<const CardField*> changed;  // the fields a changed card changes, in record order
 };
 

@@ -47,8 +47,8 @@ std::optional<std::string> OutsideFormLimits(const SettingsEntry_v20& card, cons
     } else if (name == "Ip1Gsm" || name == "Ip2Gsm") {
         const std::string_view text = FieldText(card, field);
         if (!text.empty() && std::count(text.begin(), text.end(), '.') != 3)
-            return "ожидается адрес из четырёх частей через точку, например 91.100.10.20, а не «" +
-                   Cp1251ToUtf8(text) + "»";
+            return "ожидается адрес из четырёх частей через точку, например 91.100.10.20, а не «" + Cp1251ToUtf8(text) +
+                   "»";
     } else if (name == "Mac") {
         if (card.Mac[0] != 0) return "MAC-адрес устройства всегда начинается с 00";
     }

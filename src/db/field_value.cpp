@@ -110,8 +110,8 @@ FieldValue Text(std::string_view utf8) {
 FieldValue Date(std::string_view text) {
     LocalDateTime t;
     const std::string iso(TrimBlanks(text));
-    const bool read = iso.size() == 19 && std::sscanf(iso.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d", &t.year, &t.month,
-                                                       &t.day, &t.hour, &t.minute, &t.second) == 6;
+    const bool read = iso.size() == 19 && std::sscanf(iso.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d", &t.year, &t.month, &t.day,
+                                                      &t.hour, &t.minute, &t.second) == 6;
     const double days = read ? DayCountFromLocal(t) : 0;
     // Only a date that prints back the same is a real one: no 31 April, no hour 25.
     if (!read || DayCountIso(days) != iso)

@@ -118,8 +118,8 @@ InputRows ReadInputFile(const std::filesystem::path& file) {
     if (size > kMaxInputBytes) {
         return {{},
                 {FileProblem("файл слишком большой: " + std::to_string(size / (1024 * 1024)) +
-                             " МБ, а файл карточек занимает не больше " + std::to_string(kMaxInputBytes / (1024 * 1024)) +
-                             " МБ")}};
+                             " МБ, а файл карточек занимает не больше " +
+                             std::to_string(kMaxInputBytes / (1024 * 1024)) + " МБ")}};
     }
     std::ifstream in(file, std::ios::binary);
     if (!in) return {{}, {FileProblem("файл не читается: " + file.string())}};

@@ -9,7 +9,7 @@
 #include <string_view>
 
 struct InputText {
-    std::string utf8;           // the text, without a byte-order mark
+    std::string utf8;                    // the text, without a byte-order mark
     std::optional<std::string> problem;  // why the bytes are no text at all
 };
 

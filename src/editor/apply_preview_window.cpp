@@ -25,7 +25,7 @@ struct PreviewLine {
     int row = 0;
     QString code;
     QString action;
-    QStringList problems;  // each on one line
+    QStringList problems;      // each on one line
     QStringList fullProblems;  // as the window's messages word them
     QStringList changes;
 };
@@ -80,8 +80,8 @@ ApplyPreviewWindow::ApplyPreviewWindow(const ApplyPlan& plan, QWidget* parent) :
     table_ = new QTableWidget(this);
     table_->setObjectName(QStringLiteral("PreviewTable"));
     table_->setColumnCount(ColumnCount);
-    table_->setHorizontalHeaderLabels(
-        {QStringLiteral("Строка"), QStringLiteral("Код УО"), QStringLiteral("Карточка"), QStringLiteral("Ошибки и изменения")});
+    table_->setHorizontalHeaderLabels({QStringLiteral("Строка"), QStringLiteral("Код УО"), QStringLiteral("Карточка"),
+                                       QStringLiteral("Ошибки и изменения")});
     table_->verticalHeader()->hide();
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -50,7 +50,7 @@ protected:
 TEST_F(CliApplyTest, FiveHundredNewCardsWithThreeBadRows) {
     std::vector<std::string> lines = NewCardLines(500, 100);
     const std::vector<std::string> good = lines;
-    lines[10] = "110;N110;Магазин;ул. Ленина;3;12;2000;1;2";  // a PIN of two digits
+    lines[10] = "110;N110;Магазин;ул. Ленина;3;12;2000;1;2";     // a PIN of two digits
     lines[200] = "900;N300;Магазин;ул. Ленина;3;1200;2200;1;2";  // a code outside the console's ranges
     lines[499] = "150;N599;Магазин;ул. Ленина;3;1499;2499;1;2";  // the code of row 52 again
     Write("cards.csv", NewCardsCsv(lines));
@@ -191,9 +191,13 @@ TEST_F(CliApplyTest, BadFilesGetAClearMessageAndChangeNothing) {
         {"unknown column", "KodUoo;Colour\n700;red\n", "строка 1: неизвестный столбец «Colour»"},
         {"no code column", "NCard\nN1\n", "строка 1: нет столбца KodUoo: по нему узнаётся карточка"},
         {"open quote", header + "700;\"N;a\n", "строка 2: кавычка не закрыта до конца файла"},
-        {"binary", std::string("\x7F" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0", 20),
+        {"binary",
+         std::string("\x7F"
+                     "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0",
+                     20),
          "cards.csv: файл не текстовый (в нём есть нулевые байты)"},
-        {"not json", "[{\"KodUoo\": 700,}]", "cards.csv: файл не читается как JSON: ошибка (строка 1 файла, символ 17)"},
+        {"not json", "[{\"KodUoo\": 700,}]",
+         "cards.csv: файл не читается как JSON: ошибка (строка 1 файла, символ 17)"},
     };
     const auto before = ReadBytes(kDatabaseFileName);
     for (const Case& c : cases) {
@@ -258,8 +262,8 @@ TEST_F(CliApplyTest, NewCardsCanStartFromAnotherCardsSettings) {
 TEST_F(CliApplyTest, NewCardsGetTheSeededMacsAndDoNotOverflowTheDatabase) {
     Write("cards.csv", NewCardsCsv(NewCardLines(2, 100)));
     auto seeded = [&] {
-        return RunProcess("/usr/bin/env", {"UOO9KT_RANDOM_SEED=7", UOO9KT_CLI, "apply", "cards.csv", "--json",
-                                           "--dry-run"});
+        return RunProcess("/usr/bin/env",
+                          {"UOO9KT_RANDOM_SEED=7", UOO9KT_CLI, "apply", "cards.csv", "--json", "--dry-run"});
     };
     EXPECT_EQ(seeded().out, seeded().out);
 
@@ -272,8 +276,9 @@ TEST_F(CliApplyTest, NewCardsGetTheSeededMacsAndDoNotOverflowTheDatabase) {
     const auto before = ReadBytes(kDatabaseFileName);
     const ProcessResult r = Apply({"cards.csv"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "cards.csv: Карточки не загружены: вместе с новыми в БД было бы 9001 записей, а помещается не "
-                     "более 9000. Текущая БД не изменена.\n");
+    EXPECT_EQ(r.err,
+              "cards.csv: Карточки не загружены: вместе с новыми в БД было бы 9001 записей, а помещается не "
+              "более 9000. Текущая БД не изменена.\n");
     ExpectNothingWritten(before);
 }
 

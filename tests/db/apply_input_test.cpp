@@ -56,8 +56,7 @@ std::vector<std::pair<std::string, std::string>> Cells(const InputRow& row) {
 
 std::vector<std::string> Texts(const InputRows& rows) {
     std::vector<std::string> texts;
-    for (const InputProblem& p : rows.problems)
-        texts.push_back(std::to_string(p.row) + "|" + p.code + "|" + p.text);
+    for (const InputProblem& p : rows.problems) texts.push_back(std::to_string(p.row) + "|" + p.code + "|" + p.text);
     return texts;
 }
 
@@ -69,17 +68,17 @@ TEST(InputRows, EncodingsAreToldApartWithoutAsking) {
         const InputRows rows = ReadInputRows(bytes);
         ASSERT_TRUE(rows.problems.empty()) << Texts(rows)[0];
         ASSERT_EQ(rows.rows.size(), 1u);
-        EXPECT_EQ(Cells(rows.rows[0]), (std::vector<std::pair<std::string, std::string>>{{"KodUoo", "1"},
-                                                                                           {"Object", "Склад"}}));
+        EXPECT_EQ(Cells(rows.rows[0]),
+                  (std::vector<std::pair<std::string, std::string>>{{"KodUoo", "1"}, {"Object", "Склад"}}));
     }
 }
 
 TEST(InputRows, TheProgramsOwnCsvExportReadsBackWithEmptyTextsForNA) {
     const InputRows rows = ReadInputRows("KodUoo;NCard;Object;SIM1_ID;SIM2_ID\r\n1001;NA;NA;NA;\xD1\r\n");
     ASSERT_TRUE(rows.problems.empty());
-    EXPECT_EQ(Cells(rows.rows[0]), (std::vector<std::pair<std::string, std::string>>{
-                                       {"KodUoo", "1001"}, {"NCard", "NA"}, {"Object", ""}, {"SIM1_ID", ""},
-                                       {"SIM2_ID", "С"}}));
+    EXPECT_EQ(Cells(rows.rows[0]),
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"KodUoo", "1001"}, {"NCard", "NA"}, {"Object", ""}, {"SIM1_ID", ""}, {"SIM2_ID", "С"}}));
     // In another file "NA" is a text like any other.
     EXPECT_EQ(CellText(ReadInputRows("KodUoo;Object\n1;NA\n").rows[0].cells[1].value), "NA");
 }
@@ -109,7 +108,9 @@ TEST(InputRows, EveryFileAndRowProblemIsNamed) {
         {"{\"KodUoo\": 5}", {"0||в JSON-файле ожидается массив карточек: [{\"KodUoo\": …}, …]"}, 0},
         {"[]", {"0||в файле нет карточек"}, 0},
         {"[{\"KodUoo\": 1e999}]", {"0||файл не читается как JSON: в нём есть число вне всякого диапазона"}, 0},
-        {"[\n {\"KodUoo\": 5},\n {\"KodUoo\": }\n]", {"0||файл не читается как JSON: ошибка (строка 3 файла, символ 13)"}, 0},
+        {"[\n {\"KodUoo\": 5},\n {\"KodUoo\": }\n]",
+         {"0||файл не читается как JSON: ошибка (строка 3 файла, символ 13)"},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
@@ -137,10 +138,10 @@ TEST(FieldValue, ReadsBackWhatShowJsonPrints) {
                 continue;
             }
             ASSERT_EQ(fromText.status, FieldValue::Status::Value) << fromText.error;
-            const std::string held = field.kind == FieldKind::Text
-                                         ? std::string(FieldText(card, field))
-                                         : std::string(reinterpret_cast<const char*>(FieldBytes(card, field).data()),
-                                                       field.size);
+            const std::string held =
+                field.kind == FieldKind::Text
+                    ? std::string(FieldText(card, field))
+                    : std::string(reinterpret_cast<const char*>(FieldBytes(card, field).data()), field.size);
             // A cell holds the text itself; the printer escapes quotes, backslashes and controls.
             if (FieldShown(card, field).find('\\') == std::string::npos) EXPECT_EQ(fromText.bytes, held);
             EXPECT_EQ(fromJson.bytes, held);
@@ -169,15 +170,16 @@ TEST(FieldValue, WrongKindsAndRangesNameWhatIsWanted) {
         {"Relay", "", "[1,300]", "ожидается массив из 2 чисел от 0 до 255 вида [0,1,…], а не «[1,300]»"},
         {"Object", "5", "", "ожидается текст в кавычках, а не «5»"},
         {"Object", "", "中文", "в тексте «中文» есть символ, которого нет в кодировке Windows-1251"},
-        {"EditDate", "", "2023-02-30T10:00:00", "ожидается дата вида 2012-03-25T14:05:09 или null, а не «2023-02-30T10:00:00»"},
+        {"EditDate", "", "2023-02-30T10:00:00",
+         "ожидается дата вида 2012-03-25T14:05:09 или null, а не «2023-02-30T10:00:00»"},
         {"Remark", "", std::string(60, 'x') + "中",
          "в тексте «" + std::string(40, 'x') + "…» есть символ, которого нет в кодировке Windows-1251"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " " + c.json + c.text);
         const CardField& field = *FindCardField(c.field);
-        const FieldValue v = c.json.empty() ? ParseFieldText(field, c.text)
-                                            : ParseFieldJson(field, nlohmann::json::parse(c.json));
+        const FieldValue v =
+            c.json.empty() ? ParseFieldText(field, c.text) : ParseFieldJson(field, nlohmann::json::parse(c.json));
         EXPECT_EQ(v.status, FieldValue::Status::Wrong);
         EXPECT_EQ(v.error, c.error);
     }

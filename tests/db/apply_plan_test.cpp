@@ -53,7 +53,7 @@ protected:
 TEST_F(ApplyPlanTest, RowsMakeNewCardsChangeNamedFieldsOrChangeNothing) {
     const ApplyPlan plan = Plan(
         "KodUoo;Object;Remark;UseSim;Pin1;Pin2;NCard\n"
-        "100;Склад;-;3;1234;4321;N100\n"     // Object differs
+        "100;Склад;-;3;1234;4321;N100\n"         // Object differs
         "101;Магазин №101;-;3;1234;4321;N101\n"  // what card 101 holds already
         "102;Новый;;3;5555;6666;N102\n");
     ASSERT_EQ(Problems(plan), std::vector<std::string>{});
@@ -96,16 +96,15 @@ TEST_F(ApplyPlanTest, RowsMakeNewCardsChangeNamedFieldsOrChangeNothing) {
 }
 
 TEST_F(ApplyPlanTest, BookkeepingIsNeverTakenFromAFile) {
-    const ApplyPlan plan =
-        Plan("[{\"KodUoo\": 100, \"EditDate\": \"2001-01-01T00:00:00\", \"ProgDate\": null, \"ProgID\": 7, "
-             "\"PrevProgID\": 8}]");
+    const ApplyPlan plan = Plan(
+        "[{\"KodUoo\": 100, \"EditDate\": \"2001-01-01T00:00:00\", \"ProgDate\": null, \"ProgID\": 7, "
+        "\"PrevProgID\": 8}]");
     ASSERT_EQ(Problems(plan), std::vector<std::string>{});
     EXPECT_EQ(plan.rows[0].action, ApplyAction::Unchanged);
     EXPECT_EQ(std::memcmp(&plan.rows[0].after, &db->cards[2], sizeof db->cards[2]), 0);
     // Still read: a value of the wrong kind is an error there too.
     EXPECT_EQ(Problems(Plan("KodUoo;ProgID\n100;x\n")),
-              std::vector<std::string>{
-                  "строка 2 (код 100): ProgID: ожидается целое число от 0 до 65535, а не «x»"});
+              std::vector<std::string>{"строка 2 (код 100): ProgID: ожидается целое число от 0 до 65535, а не «x»"});
 }
 
 TEST_F(ApplyPlanTest, ANewCardStartsFromTheGivenTemplate) {
@@ -139,12 +138,20 @@ TEST_F(ApplyPlanTest, DrawnMacsClashWithNoCard) {
 TEST_F(ApplyPlanTest, DuplicatesCountAmongTheRowsAndAgainstTheDatabase) {
     db->cards[7] = RealisticCard(102, 0x12);
     const std::string newCard = R"("NCard": "N", "UseSim": 3, "Pin1": "1111", "Pin2": "2222")";
-    const std::string file = "[{\"KodUoo\": 100, \"Mac\": \"00:1A:2B:3C:4D:11\"},\n"  // card 101's MAC ...
-                             " {\"KodUoo\": 101, \"Mac\": \"00:1A:2B:3C:4D:10\"},\n"  // ... and card 100's: a swap
-                             " {\"KodUoo\": 300, \"Mac\": \"00:1A:2B:3C:4D:12\", " + newCard + "},\n"  // card 102's
-                             " {\"KodUoo\": 301, \"Mac\": \"00:AA:00:00:00:01\", " + newCard + "},\n"
-                             " {\"KodUoo\": 302, \"Mac\": \"00:AA:00:00:00:01\", " + newCard + "},\n"  // as the row before
-                             " {\"KodUoo\": 301, " + newCard + "}]";  // the same code twice
+    const std::string file =
+        "[{\"KodUoo\": 100, \"Mac\": \"00:1A:2B:3C:4D:11\"},\n"  // card 101's MAC ...
+        " {\"KodUoo\": 101, \"Mac\": \"00:1A:2B:3C:4D:10\"},\n"  // ... and card 100's: a swap
+        " {\"KodUoo\": 300, \"Mac\": \"00:1A:2B:3C:4D:12\", " +
+        newCard +
+        "},\n"  // card 102's
+        " {\"KodUoo\": 301, \"Mac\": \"00:AA:00:00:00:01\", " +
+        newCard +
+        "},\n"
+        " {\"KodUoo\": 302, \"Mac\": \"00:AA:00:00:00:01\", " +
+        newCard +
+        "},\n"  // as the row before
+        " {\"KodUoo\": 301, " +
+        newCard + "}]";  // the same code twice
     const std::string duplicateMac = "Такой MAC-адрес уже есть в базе. Измените MAC-адрес.";
     EXPECT_EQ(Problems(Plan(file)), (std::vector<std::string>{
                                         "строка 3 (код 300): " + duplicateMac,
@@ -156,7 +163,8 @@ TEST_F(ApplyPlanTest, DuplicatesCountAmongTheRowsAndAgainstTheDatabase) {
 
 TEST_F(ApplyPlanTest, ValuesTheFormCannotHoldAreProblemsNeverCuts) {
     const std::string longObject(100, 'x');
-    const ApplyPlan plan = Plan("[{\"KodUoo\": 100, \"Object\": \"" + longObject + "\"},\n"
+    const ApplyPlan plan = Plan("[{\"KodUoo\": 100, \"Object\": \"" + longObject +
+                                "\"},\n"
                                 " {\"KodUoo\": 101, \"Cord\": [9,0,0,0,0,0], \"Version\": 3, \"Flags\": 4, "
                                 "\"Mac\": \"01:1A:2B:3C:4D:11\", \"Ip2Gsm\": \"1.2.3\"},\n"
                                 " {\"KodUoo\": 101, \"Pin1\": \"12345\"}]");
@@ -182,8 +190,9 @@ TEST_F(ApplyPlanTest, ValuesTheFormCannotHoldAreProblemsNeverCuts) {
 }
 
 TEST_F(ApplyPlanTest, EveryFailingSaveTestOfEachCardIsListed) {
-    const ApplyPlan plan = Plan("KodUoo;NCard;PortLoc;RCControl;UseSim;Pin1;Pin2\n"
-                               "900;N900;4000;5;3;12;4321\n");
+    const ApplyPlan plan = Plan(
+        "KodUoo;NCard;PortLoc;RCControl;UseSim;Pin1;Pin2\n"
+        "900;N900;4000;5;3;12;4321\n");
     const std::vector<std::string> problems = Problems(plan);
     ASSERT_EQ(problems.size(), 3u);
     EXPECT_EQ(problems[0],
@@ -191,8 +200,9 @@ TEST_F(ApplyPlanTest, EveryFailingSaveTestOfEachCardIsListed) {
               "5000 до 65535\n*PIN-коды должны быть 4х-значные");
     const std::string codeRanges = "строка 2 (код 900): Ошибочные данные в полях:\n\nКод УО\n\n\nВ зависимости";
     EXPECT_EQ(problems[1].substr(0, codeRanges.size()), codeRanges);
-    EXPECT_EQ(problems[2], "строка 2 (код 900): Неверный интервал контроля резервного канала\nЗначение должно быть от 10 "
-                           "до 255 минут");
+    EXPECT_EQ(problems[2],
+              "строка 2 (код 900): Неверный интервал контроля резервного канала\nЗначение должно быть от 10 "
+              "до 255 минут");
 }
 
 TEST_F(ApplyPlanTest, NewCardsThatDoNotFitAreRefusedAsMergeRefuses) {
@@ -288,8 +298,9 @@ protected:
 };
 
 TEST_F(ApplyWriteTest, TheBackupHoldsTheCardsBeforeTheOneSave) {
-    const ApplyPlan plan = Plan("KodUoo;Object;NCard;UseSim;Pin1;Pin2\n101;Склад;N101;3;1234;4321\n"
-                                "300;x;N300;3;1111;2222\n");
+    const ApplyPlan plan = Plan(
+        "KodUoo;Object;NCard;UseSim;Pin1;Pin2\n101;Склад;N101;3;1234;4321\n"
+        "300;x;N300;3;1111;2222\n");
     ASSERT_TRUE(plan.CanApply());
     EXPECT_EQ(WriteApplyPlan(*file, plan, {}), ApplyWriteResult::Written);
     const auto backup = Load(dir_ / kBackupFileName);
@@ -306,10 +317,9 @@ TEST_F(ApplyWriteTest, NothingIsWrittenWhenNothingChangesOrTheFileIsProtected) {
 
     ASSERT_EQ(::chmod((dir_ / "ProgInfo_20.9KT").c_str(), 0444), 0);
     std::vector<std::string> reported;
-    const ApplyWriteResult result = WriteApplyPlan(*file, Plan("KodUoo;Object\n100;Склад\n"),
-                                                   [&](const std::string&, const std::string& text) {
-                                                       reported.push_back(text);
-                                                   });
+    const ApplyWriteResult result =
+        WriteApplyPlan(*file, Plan("KodUoo;Object\n100;Склад\n"),
+                       [&](const std::string&, const std::string& text) { reported.push_back(text); });
     EXPECT_EQ(result, ApplyWriteResult::CannotWrite);
     EXPECT_EQ(reported, std::vector<std::string>{"Ошибка записи на диск"});
     EXPECT_FALSE(std::filesystem::exists(dir_ / kBackupFileName));

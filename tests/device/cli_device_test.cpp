@@ -495,7 +495,8 @@ TEST_F(CliDevice, ReadNewCardNamesEveryTestTheCardFails) {
         "слишком длинный текст в поле «Имя карточки в базе ПЦН» (NCard): символов 12, а помещается не больше 10\n"
         "Ошибочные данные в полях: Код УО; В зависимости";
     EXPECT_EQ(read.err.substr(read.err.find('\n') + 1, expected.size()), expected) << read.err;
-    EXPECT_NE(read.err.find("\nНеверный интервал контроля резервного канала; Значение должно быть от 10 до 255 минут\n"),
+    EXPECT_NE(read.err.find(
+                  "\nНеверный интервал контроля резервного канала; Значение должно быть от 10 до 255 минут\n"),
               std::string::npos)
         << read.err;
     EXPECT_EQ(FileBytes(db_), before);

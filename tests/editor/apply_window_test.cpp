@@ -191,8 +191,9 @@ TEST_F(ApplyWindowTest, ThePreviewListsProblemsFirstAndCancelChangesNothing) {
                          "6|700|изменена|Object: Магазин №700 → Склад; Address: ул. Ленина, 1 → ул. Ленина; SIM1_ID: "
                          "8970101000000001 → 1; SIM2_ID: 8970102000000002 → 2",
                      }));
-    EXPECT_EQ(summary, "Ошибок: 2. Пока в файле есть ошибки, ничего не записывается: исправьте файл и загрузите его "
-                       "снова.");
+    EXPECT_EQ(summary,
+              "Ошибок: 2. Пока в файле есть ошибки, ничего не записывается: исправьте файл и загрузите его "
+              "снова.");
     EXPECT_FALSE(applyEnabled);
     EXPECT_NE(prompts.filters.at(0).indexOf("*.csv"), -1);
     EXPECT_NE(prompts.filters.at(0).indexOf("*.json"), -1);
