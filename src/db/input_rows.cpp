@@ -117,9 +117,9 @@ InputRows ReadInputFile(const std::filesystem::path& file) {
     if (error) return {{}, {FileProblem("файл не читается: " + file.string())}};
     if (size > kMaxInputBytes) {
         return {{},
-                {FileProblem("файл слишком большой: " + std::to_string(size / (1024 * 1024)) +
-                             " МБ, а файл карточек занимает не больше " +
-                             std::to_string(kMaxInputBytes / (1024 * 1024)) + " МБ")}};
+                {FileProblem("файл слишком большой: " + std::to_string(size / kMegabyte) +
+                             " МБ, а файл карточек занимает не больше " + std::to_string(kMaxInputBytes / kMegabyte) +
+                             " МБ")}};
     }
     std::ifstream in(file, std::ios::binary);
     if (!in) return {{}, {FileProblem("файл не читается: " + file.string())}};

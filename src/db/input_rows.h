@@ -44,7 +44,8 @@ struct InputRows {
 
 // Limits that keep a damaged or wrong file from exhausting memory: the
 // largest database in JSON stays far below either.
-inline constexpr std::uintmax_t kMaxInputBytes = 64u * 1024 * 1024;
+inline constexpr std::uintmax_t kMegabyte = std::uintmax_t{1024} * 1024;
+inline constexpr std::uintmax_t kMaxInputBytes = 64 * kMegabyte;
 inline constexpr std::size_t kMaxInputRows = 100000;
 
 // The rows of a file's bytes: JSON when the text starts with "[" or "{",

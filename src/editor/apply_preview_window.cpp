@@ -47,6 +47,7 @@ std::vector<PreviewLine> PreviewLines(const ApplyPlan& plan) {
         line.fullProblems << QString::fromStdString(problem.text).trimmed();
     }
     std::vector<PreviewLine> lines;
+    lines.reserve(byRow.size());
     for (auto& [row, line] : byRow) lines.push_back(std::move(line));
     std::stable_sort(lines.begin(), lines.end(), [](const PreviewLine& a, const PreviewLine& b) {
         return !a.problems.isEmpty() && b.problems.isEmpty();

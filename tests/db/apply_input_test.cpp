@@ -143,7 +143,9 @@ TEST(FieldValue, ReadsBackWhatShowJsonPrints) {
                     ? std::string(FieldText(card, field))
                     : std::string(reinterpret_cast<const char*>(FieldBytes(card, field).data()), field.size);
             // A cell holds the text itself; the printer escapes quotes, backslashes and controls.
-            if (FieldShown(card, field).find('\\') == std::string::npos) EXPECT_EQ(fromText.bytes, held);
+            if (FieldShown(card, field).find('\\') == std::string::npos) {
+                EXPECT_EQ(fromText.bytes, held);
+            }
             EXPECT_EQ(fromJson.bytes, held);
         }
     }
