@@ -70,6 +70,15 @@ TEST_F(ScreenshotTest, ThePreviewOfAFileWithProblems) {
         preview.findChild<QPushButton*>("CancelButton")->click();
     });
     Choose("applyAction");
+
+    // A device whose code has no card: the read-back window offers one.
+    TForm2 readBack;
+    std::uint8_t block[kSettingsSize];
+    const SettingsEntry_v20 field = RealisticCard(555, 0x55);
+    std::memcpy(block, &field, kSettingsSize);
+    readBack.ShowReadBack(block, 2, &db->cards);
+    readBack.show();
+    Save(readBack, "tform2_create_card");
 }
 
 // The list's device states and its filter.
