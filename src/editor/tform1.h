@@ -16,10 +16,12 @@
 #include "db/card_file.h"
 #include "db/day_count.h"
 #include "device/device_threads.h"
+#include "print/print_options.h"
 #include "version.h"
 
 class CardListModel;
 class DeviceRunController;
+class QAction;
 class QMenu;
 class QTimer;
 class DeviceSettingsForm;
@@ -108,6 +110,10 @@ private slots:
     void N1Click();
     void importActionClick();
     void mergeActionClick();
+    // Printing.
+    void PrintBtnClick();
+    void pdfActionClick();
+    void visitsActionClick();
 
 private:
     struct Controls;
@@ -132,6 +138,9 @@ private:
     ErrorReport MessageReport();
     void ConnectDeviceRuns();
     void ConnectDatabaseMenu();
+    void ConnectPrinting();
+    void UpdatePrintButton();
+    PrintOptions CurrentPrintOptions() const;
     void StampProgrammedCard(const ProgOutcome& outcome);
     void ShowReadBackWindow(const std::uint8_t* block, int generation);
     void EndRuns();
@@ -154,6 +163,7 @@ private:
 
     QTimer* Timer1 = nullptr;
     QMenu* dbActionsPopup = nullptr;
+    QAction* secretsAction_ = nullptr;
     ReadBackViewer readBackViewer_;
     std::mt19937 random_;
     bool ProgRunning = false;

@@ -1,0 +1,179 @@
+#include "print/visit_list.h"
+
+#include <QFontMetricsF>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "db/device_state.h"
+#include "locale/cp1251_text.h"
+#include "locale/date_text.h"
+#include "print/page_style.h"
+#include "print/wrapped_text.h"
+#include "cli/text_escape.h"
+
+namespace {
+
+constexpr qreal kTitlePoints = 13;
+constexpr qreal kTextPoints = 8.5;
+constexpr std::size_t kColumns = 7;
+// The soft hyphen lets the long word break where Russian breaks it.
+constexpr std::array<const char*, kColumns> kHeaders = {
+    "Код УО", "Карточка ПЦН", "Объект", "Адрес", "Дата изменений", "Дата програм\u00ADмирования", "Состояние",
+};
+// Shares of the page width; object and address get the most, a date and its
+// time take a line each.
+constexpr std::array<qreal, kColumns> kShares = {0.08, 0.08, 0.235, 0.235, 0.1, 0.1, 0.17};
+
+QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+QString CardTextShown(std::string_view cp1251) {
+    return Utf8(EscapeControls(FromCp1251(cp1251).toStdString()));
+}
+
+QString DateShown(double days) { return IsDateSet(days) ? DayCountText(days) : QStringLiteral("—"); }
+
+// A cell holds one line drawn directly, or a wrapped text when the line is
+// wider than the column: most cells are one line, and measuring is cheaper
+// than laying out.
+struct Cell {
+    QString text;
+    std::unique_ptr<WrappedText> wrapped;
+};
+
+struct Row {
+    std::array<Cell, kColumns> cells;
+    qreal height = 0;
+};
+
+class VisitTable {
+public:
+    VisitTable(QPagedPaintDevice& device, const PrintOptions& options)
+        : device_(device),
+          options_(options),
+          font_(PrintFont(kTextPoints)),
+          bold_(PrintFont(kTextPoints, true)),
+          metrics_(font_, &device),
+          mm_(UnitsPerMm(device)),
+          pad_(1.0 * mm_) {
+        qreal x = 0;
+        for (std::size_t c = 0; c < kColumns; ++c) {
+            left_[c] = x;
+            width_[c] = kShares[c] * device.width();
+            x += width_[c];
+        }
+        header_ = MakeRow({QString::fromUtf8(kHeaders[0]), QString::fromUtf8(kHeaders[1]),
+                           QString::fromUtf8(kHeaders[2]), QString::fromUtf8(kHeaders[3]),
+                           QString::fromUtf8(kHeaders[4]), QString::fromUtf8(kHeaders[5]),
+                           QString::fromUtf8(kHeaders[6])},
+                          bold_, true);
+    }
+
+    bool Paint(std::span<const SettingsEntry_v20* const> cards) {
+        std::vector<Row> rows;
+        rows.reserve(cards.size());
+        for (const SettingsEntry_v20* card : cards) rows.push_back(CardRow(*card));
+
+        const qreal titleHeight = QFontMetricsF(PrintFont(kTitlePoints, true), &device_).height() + 3 * mm_;
+        const qreal top = titleHeight + header_.height;
+        const qreal bottom = device_.height() - FooterHeight(device_) - 3 * mm_;
+        // Where each page starts; a page takes at least one row.
+        std::vector<std::size_t> pageStarts{0};
+        qreal y = top;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (y + rows[i].height > bottom && i > pageStarts.back()) {
+                pageStarts.push_back(i);
+                y = top;
+            }
+            y += rows[i].height;
+        }
+
+        QPainter painter;
+        if (!painter.begin(&device_)) return false;
+        const int pages = static_cast<int>(pageStarts.size());
+        const QString title = QStringLiteral("Список приборов для выезда — приборов: %1").arg(cards.size());
+        for (int page = 0; page < pages; ++page) {
+            if (page > 0) device_.newPage();
+            painter.setFont(PrintFont(kTitlePoints, true));
+            painter.setPen(Qt::black);
+            painter.drawText(QRectF(0, 0, device_.width(), titleHeight), Qt::AlignLeft | Qt::AlignTop, title);
+            painter.fillRect(QRectF(0, titleHeight, device_.width(), header_.height), QColor(0xe6, 0xe6, 0xe6));
+            DrawRow(painter, header_, titleHeight, bold_);
+            qreal rowTop = top;
+            const std::size_t end = page + 1 < pages ? pageStarts[page + 1] : rows.size();
+            for (std::size_t i = pageStarts[page]; i < end; ++i) {
+                if (i % 2 == 1)
+                    painter.fillRect(QRectF(0, rowTop, device_.width(), rows[i].height), QColor(0xf4, 0xf4, 0xf4));
+                DrawRow(painter, rows[i], rowTop, font_);
+                rowTop += rows[i].height;
+            }
+            if (rows.empty()) {
+                painter.setFont(font_);
+                painter.drawText(QPointF(pad_, rowTop + pad_ + metrics_.ascent()),
+                                 QStringLiteral("Нет приборов, которые нужно программировать."));
+            }
+            PaintFooter(painter, device_, options_.printedAt, page + 1, pages);
+        }
+        return painter.end();
+    }
+
+private:
+    Row CardRow(const SettingsEntry_v20& card) {
+        return MakeRow({QString::number(std::uint32_t(card.KodUoo)), CardTextShown(CardText(card.NCard)),
+                        CardTextShown(CardText(card.Object)), CardTextShown(CardText(card.Address)),
+                        DateShown(card.EditDate), DateShown(card.ProgDate),
+                        Utf8(DeviceStateTitle(DeviceStateOf(card)))},
+                       font_, false);
+    }
+
+    Row MakeRow(std::array<QString, kColumns> texts, const QFont& font, bool alwaysWrap) {
+        Row row;
+        qreal height = metrics_.height();
+        for (std::size_t c = 0; c < kColumns; ++c) {
+            Cell& cell = row.cells[c];
+            cell.text = std::move(texts[c]);
+            const qreal room = width_[c] - 2 * pad_;
+            if (alwaysWrap || metrics_.horizontalAdvance(cell.text) > room) {
+                cell.wrapped = std::make_unique<WrappedText>(cell.text, font, room, &device_);
+                height = std::max(height, cell.wrapped->height());
+            }
+        }
+        row.height = height + 2 * pad_;
+        return row;
+    }
+
+    void DrawRow(QPainter& painter, const Row& row, qreal top, const QFont& font) {
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        for (std::size_t c = 0; c < kColumns; ++c) {
+            const Cell& cell = row.cells[c];
+            if (cell.wrapped)
+                cell.wrapped->draw(painter, QPointF(left_[c] + pad_, top + pad_));
+            else
+                painter.drawText(QPointF(left_[c] + pad_, top + pad_ + metrics_.ascent()), cell.text);
+        }
+        painter.setPen(QPen(kLightRuleColor, 0.15 * mm_));
+        painter.drawLine(QPointF(0, top + row.height), QPointF(device_.width(), top + row.height));
+    }
+
+    QPagedPaintDevice& device_;
+    const PrintOptions& options_;
+    QFont font_;
+    QFont bold_;
+    QFontMetricsF metrics_;
+    qreal mm_;
+    qreal pad_;
+    std::array<qreal, kColumns> left_{};
+    std::array<qreal, kColumns> width_{};
+    Row header_;
+};
+
+}  // namespace
+
+bool PaintVisitList(QPagedPaintDevice& device, std::span<const SettingsEntry_v20* const> cards,
+                    const PrintOptions& options) {
+    VisitTable table(device, options);
+    return table.Paint(cards);
+}
