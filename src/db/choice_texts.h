@@ -13,6 +13,8 @@ inline constexpr std::array<std::string_view, 6> kFirstLoopItems = {
     "Отключен", "Охранный шлейф", "Пожарный шлейф", "Шлейф КТС", "Управляющий шлейф", "Входной охранный шлейф",
 };
 
+inline constexpr std::size_t kEntranceLoopItem = 5;
+
 // Loops 2 to 6: item 5 is a separator line, not a loop type.
 inline constexpr std::array<std::string_view, 7> kOtherLoopItems = {
     "Отключен",          "Охранный шлейф",

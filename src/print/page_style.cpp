@@ -17,7 +17,8 @@ qreal UnitsPerMm(const QPaintDevice& device) { return device.logicalDpiY() / 25.
 
 QFont PrintFont(qreal points, bool bold) {
     QFont font(QStringLiteral("DejaVu Sans"));
-    font.setStyleHint(QFont::SansSerif);
+    // Russian and Latin text needs no shaping; skipping it halves the time of a long list.
+    font.setStyleHint(QFont::SansSerif, QFont::PreferNoShaping);
     font.setPointSizeF(points);
     font.setBold(bold);
     return font;

@@ -151,9 +151,12 @@ public:
                               : separator ? QStringLiteral("значение %1").arg(value)
                                           : Choice(kOtherLoopItems, value)});
         }
-        // Only the newer firmware has the entrance delay and the OK output.
+        // Only the newer firmware has the entrance delay and the OK output; the
+        // delay counts only while loop 1 is the entrance loop.
         if (card_.Version == 2)
-            s.rows.push_back(Row(kCardFields[FieldAt("TimePass")].title, QStringLiteral("%1 сек").arg(card_.TimePass)));
+            s.rows.push_back(Row(kCardFields[FieldAt("TimePass")].title,
+                                 card_.Cord[0] == kEntranceLoopItem ? QStringLiteral("%1 сек").arg(card_.TimePass)
+                                                                    : QStringLiteral("не используется")));
         return s;
     }
 

@@ -19,6 +19,7 @@ namespace {
 constexpr qreal kTitlePoints = 13;
 constexpr qreal kTextPoints = 8.5;
 constexpr std::size_t kColumns = 7;
+const QColor kShading(0xf4, 0xf4, 0xf4);
 // The soft hyphen lets the long word break where Russian breaks it.
 constexpr std::array<const char*, kColumns> kHeaders = {
     "Код УО", "Карточка ПЦН", "Объект", "Адрес", "Дата изменений", "Дата програм\u00ADмирования", "Состояние",
@@ -35,16 +36,11 @@ QString CardTextShown(std::string_view cp1251) {
 
 QString DateShown(double days) { return IsDateSet(days) ? DayCountText(days) : QStringLiteral("—"); }
 
-// A cell holds one line drawn directly, or a wrapped text when the line is
-// wider than the column: most cells are one line, and measuring is cheaper
-// than laying out.
-struct Cell {
-    QString text;
-    std::unique_ptr<WrappedText> wrapped;
-};
-
+// A row's texts and the height they need. The texts are laid out again, a
+// page at a time, when they are drawn: a list of 9000 cards never holds all
+// its layouts at once.
 struct Row {
-    std::array<Cell, kColumns> cells;
+    std::array<QString, kColumns> texts;
     qreal height = 0;
 };
 
@@ -68,7 +64,7 @@ public:
                            QString::fromUtf8(kHeaders[2]), QString::fromUtf8(kHeaders[3]),
                            QString::fromUtf8(kHeaders[4]), QString::fromUtf8(kHeaders[5]),
                            QString::fromUtf8(kHeaders[6])},
-                          bold_, true);
+                          bold_);
     }
 
     bool Paint(std::span<const SettingsEntry_v20* const> cards) {
@@ -100,18 +96,14 @@ public:
             painter.setPen(Qt::black);
             painter.drawText(QRectF(0, 0, device_.width(), titleHeight), Qt::AlignLeft | Qt::AlignTop, title);
             painter.fillRect(QRectF(0, titleHeight, device_.width(), header_.height), QColor(0xe6, 0xe6, 0xe6));
-            DrawRow(painter, header_, titleHeight, bold_);
-            qreal rowTop = top;
+            const std::size_t first = pageStarts[page];
             const std::size_t end = page + 1 < pages ? pageStarts[page + 1] : rows.size();
-            for (std::size_t i = pageStarts[page]; i < end; ++i) {
-                if (i % 2 == 1)
-                    painter.fillRect(QRectF(0, rowTop, device_.width(), rows[i].height), QColor(0xf4, 0xf4, 0xf4));
-                DrawRow(painter, rows[i], rowTop, font_);
-                rowTop += rows[i].height;
-            }
+            DrawRows(painter, std::span<const Row>(&header_, 1), titleHeight, 0, bold_);
+            const qreal rowsEnd =
+                DrawRows(painter, std::span<const Row>(rows).subspan(first, end - first), top, first, font_);
             if (rows.empty()) {
                 painter.setFont(font_);
-                painter.drawText(QPointF(pad_, rowTop + pad_ + metrics_.ascent()),
+                painter.drawText(QPointF(pad_, rowsEnd + pad_ + metrics_.ascent()),
                                  QStringLiteral("Нет приборов, которые нужно программировать."));
             }
             PaintFooter(painter, device_, options_.printedAt, page + 1, pages);
@@ -125,37 +117,40 @@ private:
                         CardTextShown(CardText(card.Object)), CardTextShown(CardText(card.Address)),
                         DateShown(card.EditDate), DateShown(card.ProgDate),
                         Utf8(DeviceStateTitle(DeviceStateOf(card)))},
-                       font_, false);
+                       font_);
     }
 
-    Row MakeRow(std::array<QString, kColumns> texts, const QFont& font, bool alwaysWrap) {
-        Row row;
-        qreal height = metrics_.height();
-        for (std::size_t c = 0; c < kColumns; ++c) {
-            Cell& cell = row.cells[c];
-            cell.text = std::move(texts[c]);
-            const qreal room = width_[c] - 2 * pad_;
-            if (alwaysWrap || metrics_.horizontalAdvance(cell.text) > room) {
-                cell.wrapped = std::make_unique<WrappedText>(cell.text, font, room, &device_);
-                height = std::max(height, cell.wrapped->height());
-            }
-        }
-        row.height = height + 2 * pad_;
+    Row MakeRow(std::array<QString, kColumns> texts, const QFont& font) {
+        Row row{std::move(texts), 0};
+        for (std::size_t c = 0; c < kColumns; ++c)
+            row.height = std::max(row.height, WrappedText::Height(row.texts[c], font, width_[c] - 2 * pad_, &device_));
+        row.height += 2 * pad_;
         return row;
     }
 
-    void DrawRow(QPainter& painter, const Row& row, qreal top, const QFont& font) {
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        for (std::size_t c = 0; c < kColumns; ++c) {
-            const Cell& cell = row.cells[c];
-            if (cell.wrapped)
-                cell.wrapped->draw(painter, QPointF(left_[c] + pad_, top + pad_));
-            else
-                painter.drawText(QPointF(left_[c] + pad_, top + pad_ + metrics_.ascent()), cell.text);
+    // Shading, rules, then texts: the pen and brush change three times a page,
+    // not for every row. Returns where the rows end.
+    qreal DrawRows(QPainter& painter, std::span<const Row> rows, qreal top, std::size_t firstIndex, const QFont& font) {
+        qreal y = top;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if ((firstIndex + i) % 2 == 1) painter.fillRect(QRectF(0, y, device_.width(), rows[i].height), kShading);
+            y += rows[i].height;
         }
         painter.setPen(QPen(kLightRuleColor, 0.15 * mm_));
-        painter.drawLine(QPointF(0, top + row.height), QPointF(device_.width(), top + row.height));
+        y = top;
+        for (const Row& row : rows) {
+            y += row.height;
+            painter.drawLine(QPointF(0, y), QPointF(device_.width(), y));
+        }
+        painter.setPen(Qt::black);
+        y = top;
+        for (const Row& row : rows) {
+            for (std::size_t c = 0; c < kColumns; ++c)
+                WrappedText(row.texts[c], font, width_[c] - 2 * pad_, &device_)
+                    .draw(painter, QPointF(left_[c] + pad_, y + pad_));
+            y += row.height;
+        }
+        return y;
     }
 
     QPagedPaintDevice& device_;

@@ -15,10 +15,13 @@ class QPaintDevice;
 class WrappedText {
 public:
     WrappedText(const QString& text, const QFont& font, qreal width, QPaintDevice* device);
+    // The height alone, without keeping the layout.
+    static qreal Height(const QString& text, const QFont& font, qreal width, QPaintDevice* device);
     qreal height() const { return height_; }
     void draw(QPainter& painter, QPointF topLeft) const;
 
 private:
+    static qreal LayOut(QTextLayout& layout, qreal width);
     std::unique_ptr<QTextLayout> layout_;
     qreal height_ = 0;
 };
