@@ -19,9 +19,9 @@ std::string OptionColumn(const CliOption& option) {
 }
 
 bool IsRequired(const CliCommand& command, const char* option) {
-    return std::find_if(command.required.begin(), command.required.end(),
-                        [option](const char* name) { return std::string_view(name) == option; }) !=
-           command.required.end();
+    return std::find_if(command.required.begin(), command.required.end(), [option](const char* name) {
+               return std::string_view(name) == option;
+           }) != command.required.end();
 }
 
 // The words a command cannot go without: its arguments ("CODE..." when the

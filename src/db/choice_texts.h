@@ -17,16 +17,19 @@ inline constexpr std::size_t kEntranceLoopItem = 5;
 
 // Loops 2 to 6: item 5 is a separator line, not a loop type.
 inline constexpr std::array<std::string_view, 7> kOtherLoopItems = {
-    "Отключен",          "Охранный шлейф",
-    "Пожарный шлейф",    "Шлейф КТС",
-    "Управляющий шлейф", "---------------------------",
+    "Отключен",
+    "Охранный шлейф",
+    "Пожарный шлейф",
+    "Шлейф КТС",
+    "Управляющий шлейф",
+    "---------------------------",
     "Проходной охранный шлейф",
 };
 inline constexpr std::size_t kLoopSeparatorItem = 5;
 
 // Outputs "Out1" and "Out2" (`Relay`): the profile names and what each does.
 inline constexpr std::array<std::string_view, 7> kRelayProfileNames = {
-    "Выключен",     "Тревога (Свет)", "Тревога (Звук)",         "Пожар (Свет)",
+    "Выключен",     "Тревога (Свет)",         "Тревога (Звук)",         "Пожар (Свет)",
     "Пожар (Звук)", "Тревога + Пожар (Свет)", "Тревога + Пожар (Звук)",
 };
 inline constexpr std::array<std::string_view, 7> kRelayProfileDescriptions = {

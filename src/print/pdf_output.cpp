@@ -14,8 +14,7 @@ namespace {
 
 const QMarginsF kMarginsMm(14, 12, 14, 10);
 
-QByteArray RenderPdf(const QPageLayout& layout, const QString& title,
-                     const std::function<bool(QPdfWriter&)>& paint) {
+QByteArray RenderPdf(const QPageLayout& layout, const QString& title, const std::function<bool(QPdfWriter&)>& paint) {
     QByteArray bytes;
     {
         QBuffer buffer(&bytes);

@@ -83,9 +83,10 @@ public:
     }
 
     SheetSection Ethernet() const {
-        static constexpr std::size_t kFields[] = {
-            FieldAt("GateIP1"), FieldAt("GateIP2"),  FieldAt("Mask"),   FieldAt("IPLoc"),    FieldAt("PortLoc"),
-            FieldAt("IPRem1"),  FieldAt("PortRem1"), FieldAt("IPRem2"), FieldAt("PortRem2"), FieldAt("Mac")};
+        static constexpr std::size_t kFields[] = {FieldAt("GateIP1"),  FieldAt("GateIP2"), FieldAt("Mask"),
+                                                  FieldAt("IPLoc"),    FieldAt("PortLoc"), FieldAt("IPRem1"),
+                                                  FieldAt("PortRem1"), FieldAt("IPRem2"),  FieldAt("PortRem2"),
+                                                  FieldAt("Mac")};
         SheetSection s{QStringLiteral("Ethernet"), {}};
         for (std::size_t field : kFields) s.rows.push_back(Field(field));
         // The window hides the PPPoE boxes; a card that holds either still shows both.
@@ -104,7 +105,8 @@ public:
             return used ? QString::number(minutes) : QStringLiteral("не используется");
         };
         SheetSection s{QStringLiteral("Режим работы"), {}};
-        s.rows.push_back(Row("Мигание индикатора СТМ", onOff(card_.Flags & kFlagIndicatorOff, "выключено", "включено")));
+        s.rows.push_back(
+            Row("Мигание индикатора СТМ", onOff(card_.Flags & kFlagIndicatorOff, "выключено", "включено")));
         s.rows.push_back(
             Row("Контроль заряда батареи", onOff(card_.Flags & kFlagBatteryControlOff, "выключен", "включен")));
         s.rows.push_back({Utf8(kCardFields[FieldAt("TimeEth")].title),
@@ -146,10 +148,10 @@ public:
         for (std::size_t loop = 0; loop < 6; ++loop) {
             const std::size_t value = card_.Cord[loop];
             const bool separator = loop > 0 && value == kLoopSeparatorItem;
-            s.rows.push_back({QStringLiteral("Шлейф %1").arg(loop + 1),
-                              loop == 0 ? Choice(kFirstLoopItems, value)
-                              : separator ? QStringLiteral("значение %1").arg(value)
-                                          : Choice(kOtherLoopItems, value)});
+            s.rows.push_back({QStringLiteral("Шлейф %1").arg(loop + 1), loop == 0 ? Choice(kFirstLoopItems, value)
+                                                                        : separator
+                                                                            ? QStringLiteral("значение %1").arg(value)
+                                                                            : Choice(kOtherLoopItems, value)});
         }
         // Only the newer firmware has the entrance delay and the OK output; the
         // delay counts only while loop 1 is the entrance loop.
@@ -193,12 +195,8 @@ SheetContent CardSheetContent(const SettingsEntry_v20& card, const PrintOptions&
     content.heading = QStringLiteral("Карточка прибора УОО 9KT");
     content.code = QStringLiteral("Код УО %1").arg(std::uint32_t(card.KodUoo));
     content.bands = {
-        {{b.Object()}},
-        {{b.Device(), b.Programming()}},
-        {{b.Ethernet(), b.Mode()}},
-        {{b.Sim(1), b.Sim(2)}},
-        {{b.Loops(), b.Outputs()}},
-        {{b.Profiles()}},
+        {{b.Object()}},         {{b.Device(), b.Programming()}}, {{b.Ethernet(), b.Mode()}},
+        {{b.Sim(1), b.Sim(2)}}, {{b.Loops(), b.Outputs()}},      {{b.Profiles()}},
     };
     return content;
 }

@@ -30,9 +30,7 @@ constexpr std::array<qreal, kColumns> kShares = {0.08, 0.08, 0.235, 0.235, 0.1, 
 
 QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-QString CardTextShown(std::string_view cp1251) {
-    return Utf8(EscapeControls(FromCp1251(cp1251).toStdString()));
-}
+QString CardTextShown(std::string_view cp1251) { return Utf8(EscapeControls(FromCp1251(cp1251).toStdString())); }
 
 QString DateShown(double days) { return IsDateSet(days) ? DayCountText(days) : QStringLiteral("—"); }
 
@@ -60,11 +58,11 @@ public:
             width_[c] = kShares[c] * device.width();
             x += width_[c];
         }
-        header_ = MakeRow({QString::fromUtf8(kHeaders[0]), QString::fromUtf8(kHeaders[1]),
-                           QString::fromUtf8(kHeaders[2]), QString::fromUtf8(kHeaders[3]),
-                           QString::fromUtf8(kHeaders[4]), QString::fromUtf8(kHeaders[5]),
-                           QString::fromUtf8(kHeaders[6])},
-                          bold_);
+        header_ =
+            MakeRow({QString::fromUtf8(kHeaders[0]), QString::fromUtf8(kHeaders[1]), QString::fromUtf8(kHeaders[2]),
+                     QString::fromUtf8(kHeaders[3]), QString::fromUtf8(kHeaders[4]), QString::fromUtf8(kHeaders[5]),
+                     QString::fromUtf8(kHeaders[6])},
+                    bold_);
     }
 
     bool Paint(std::span<const SettingsEntry_v20* const> cards) {

@@ -39,8 +39,12 @@ SettingsEntry_v20 FullCard() {
 }
 
 const std::map<std::string, Texts> kSecretTexts = {
-    {"PPPPass", {"ppp \"secret\" \\ pass"}}, {"Pin1", {"7351"}},     {"Pin2", {"9468"}},
-    {"PassGsm1", {"gsm-secret-1"}},          {"PassGsm2", {"gsm-secret-2"}}, {"PUK1", {"55501234"}},
+    {"PPPPass", {"ppp \"secret\" \\ pass"}},
+    {"Pin1", {"7351"}},
+    {"Pin2", {"9468"}},
+    {"PassGsm1", {"gsm-secret-1"}},
+    {"PassGsm2", {"gsm-secret-2"}},
+    {"PUK1", {"55501234"}},
     {"PUK2", {"66602345"}},
 };
 
@@ -214,7 +218,7 @@ TEST_F(CliPrintTest, LongestCyrillicTextsAreNotCutOff) {
     SetCardText(card.Address, words);
     SetCardText(card.Remark, words);
     SetCardText(card.NCard, std::string(sizeof card.NCard - 1, '\xD9'));  // "ЩЩЩ…"
-    SetCardText(card.APN1, std::string(sizeof card.APN1 - 1, '\xC6'));   // "ЖЖЖ…"
+    SetCardText(card.APN1, std::string(sizeof card.APN1 - 1, '\xC6'));    // "ЖЖЖ…"
     db_->cards[0] = card;
     SaveDb();
     ASSERT_EQ(Cli({"sheet", "77", "--pdf", "card.pdf"}).status, 0);
@@ -228,8 +232,8 @@ TEST_F(CliPrintTest, LongestCyrillicTextsAreNotCutOff) {
     }
     EXPECT_NE(sheet.find(utf8(Str(CardText(card.APN1)))), std::string::npos);
     EXPECT_EQ(PdfPageCount(PdfText("card.pdf")), 1);
-    for (const std::string& cp1251 : {Str(CardText(card.Object)), Str(CardText(card.Address)),
-                                      Str(CardText(card.NCard))}) {
+    for (const std::string& cp1251 :
+         {Str(CardText(card.Object)), Str(CardText(card.Address)), Str(CardText(card.NCard))}) {
         EXPECT_NE(visits.find(utf8(cp1251)), std::string::npos) << utf8(cp1251);
     }
 }
@@ -276,8 +280,7 @@ TEST_F(CliPrintTest, VisitsRepeatsTheHeaderOnEveryPage) {
     ASSERT_GT(pages, 1);
     EXPECT_EQ(static_cast<int>(Occurrences(text, "Код УО")), pages);
     EXPECT_EQ(static_cast<int>(Occurrences(text, "Состояние")), pages);
-    for (int i = 0; i < 120; ++i)
-        EXPECT_EQ(Occurrences(text, "N" + std::to_string(1000 + i)), 1u) << i;
+    for (int i = 0; i < 120; ++i) EXPECT_EQ(Occurrences(text, "N" + std::to_string(1000 + i)), 1u) << i;
     EXPECT_NE(text.find("Страница " + std::to_string(pages) + " из " + std::to_string(pages)), std::string::npos);
 }
 
@@ -297,8 +300,8 @@ TEST_F(CliPrintTest, UnwritableOutputSaysDiskWriteErrorAndLeavesNothing) {
     WriteBytes("kept.pdf", "old", 3);
     fs::permissions("kept.pdf", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     for (const char* out : {"no-folder/out.pdf", "folder", "kept.pdf"}) {
-        for (const std::vector<std::string>& command :
-             {std::vector<std::string>{"sheet", "12", "--pdf", out}, std::vector<std::string>{"visits", "--pdf", out}}) {
+        for (const std::vector<std::string>& command : {std::vector<std::string>{"sheet", "12", "--pdf", out},
+                                                        std::vector<std::string>{"visits", "--pdf", out}}) {
             const ProcessResult r = Cli(command);
             EXPECT_EQ(r.status, 1) << command[0] << " " << out;
             EXPECT_EQ(r.err, "Ошибка записи на диск\n") << command[0] << " " << out;

@@ -58,8 +58,8 @@ struct HeldCable : FakeCableDriver {
     inline static std::atomic<bool> closing{false};
 };
 
-constexpr const char* kRunLocked[] = {"SpeedButton1", "BitBtn1",      "SetsGrid",
-                                      "SearchEdit",   "SpeedButton3", "dbActionsBtn", "PrintBtn"};
+constexpr const char* kRunLocked[] = {"SpeedButton1", "BitBtn1",      "SetsGrid", "SearchEdit",
+                                      "SpeedButton3", "dbActionsBtn", "PrintBtn"};
 
 class DeviceRunTest : public TForm1Test {
 protected:

@@ -65,10 +65,11 @@ TEST_F(ScreenshotTest, CardSheetAndVisitListPages) {
         if (i % 3 == 2) db->cards[i].ProgDate = db->cards[i].EditDate + 1;
     }
     // "Торговый центр «Северный», павильон 12, склад за охраной"
-    SetCardText(db->cards[4].Object, "\xD2\xEE\xF0\xE3\xEE\xE2\xFB\xE9 \xF6\xE5\xED\xF2\xF0 "
-                                     "\xAB\xD1\xE5\xE2\xE5\xF0\xED\xFB\xE9\xBB, "
-                                     "\xEF\xE0\xE2\xE8\xEB\xFC\xEE\xED 12, \xF1\xEA\xEB\xE0\xE4 "
-                                     "\xE7\xE0 \xEE\xF5\xF0\xE0\xED\xEE\xE9");
+    SetCardText(db->cards[4].Object,
+                "\xD2\xEE\xF0\xE3\xEE\xE2\xFB\xE9 \xF6\xE5\xED\xF2\xF0 "
+                "\xAB\xD1\xE5\xE2\xE5\xF0\xED\xFB\xE9\xBB, "
+                "\xEF\xE0\xE2\xE8\xEB\xFC\xEE\xED 12, \xF1\xEA\xEB\xE0\xE4 "
+                "\xE7\xE0 \xEE\xF5\xF0\xE0\xED\xEE\xE9");
     WriteDatabase(*db);
     StartWindow();
     W<QAction>("secretsAction")->trigger();
@@ -79,8 +80,8 @@ TEST_F(ScreenshotTest, CardSheetAndVisitListPages) {
     Choose("visitsAction");
     ASSERT_TRUE(prompts.messages.empty());
     for (const QString& pdf : {sheet, visits}) {
-        const ProcessResult r = RunProcess("/usr/bin/pdftoppm", {"-png", "-r", "100", pdf.toStdString(),
-                                                                 pdf.chopped(4).toStdString()});
+        const ProcessResult r =
+            RunProcess("/usr/bin/pdftoppm", {"-png", "-r", "100", pdf.toStdString(), pdf.chopped(4).toStdString()});
         EXPECT_EQ(r.status, 0) << r.err;
     }
 }
