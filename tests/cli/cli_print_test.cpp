@@ -13,6 +13,7 @@
 #include "db/choice_texts.h"
 #include "db/day_count.h"
 #include "locale/cp1251_text.h"
+#include "support/file_size_limit.h"
 #include "support/pdf_text.h"
 #include "support/test_cards.h"
 
@@ -310,6 +311,15 @@ TEST_F(CliPrintTest, UnwritableOutputSaysDiskWriteErrorAndLeavesNothing) {
             EXPECT_EQ(ReadBytes("kept.pdf"), (std::vector<char>{'o', 'l', 'd'}));
         }
     }
+    // A disk that fills up while the file is written.
+    ProcessResult full;
+    {
+        const FileSizeLimit limit(1000);
+        full = Cli({"visits", "--pdf", "full.pdf"});
+    }
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "Ошибка записи на диск\n");
+    EXPECT_EQ(OtherFiles(), (std::set<std::string>{"folder", "kept.pdf"}));
 }
 
 TEST_F(CliPrintTest, PrintCommandWordsAreChecked) {
