@@ -11,8 +11,8 @@
 #include <cstring>
 #include <string>
 
-#include "cli/card_json.h"
-#include "cli/text_escape.h"
+#include "db/card_json.h"
+#include "db/text_escape.h"
 #include "db/card_fields.h"
 #include "db/day_count.h"
 #include "locale/date_text.h"
@@ -41,10 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     double days;
     std::memcpy(&days, data, 8);
     const QString text = DayCountText(days, QLocale(QLocale::Russian, QLocale::Russia));
-    const QString iso = DayCountIso(days);
+    const std::string iso = DayCountIso(days);
     const bool shown = LocalFromDayCount(days).has_value();
-    if (shown != !iso.isEmpty() || (!shown && !text.isEmpty())) __builtin_trap();
-    if (shown && (iso.size() < 19 || iso.at(4) != QLatin1Char('-'))) __builtin_trap();
+    if (shown != !iso.empty() || (!shown && !text.isEmpty())) __builtin_trap();
+    if (shown && (iso.size() < 19 || iso[4] != '-')) __builtin_trap();
 
     SettingsEntry_v20 card = EmptyCard();
     std::memcpy(&card, data + 8, std::min(size - 8, sizeof card));

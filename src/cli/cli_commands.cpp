@@ -7,6 +7,8 @@
 
 const std::vector<CliOption> kCliOptions = {
     {"--db", "FILE", "файл базы данных (по умолчанию ProgInfo_20.9KT в текущей папке)"},
+    {"--data-folder", "DIR", "база данных в папке DIR, как у окна (папка создаётся при записи)"},
+    {"--user-folder", nullptr, "база данных в папке ~/uoo9kt, как у окна из меню"},
     {"--port", "PATH", "последовательный порт, с которым работать как с кабелем"},
     {"--trace", "FILE", "записать обмен с кабелем в файл (доступ только владельцу)"},
     {"--timeout", "SECONDS", "предел времени работы с прибором, с (60; 0 — без предела)"},
@@ -57,7 +59,10 @@ const std::vector<CliCommand> kCliCommands = {
     {"visits", {}, {"--pdf"}, "список приборов для выезда (нужно программировать) в PDF", RunVisits, false, {"--pdf"}},
 };
 
-bool IsGlobalCliOption(const std::string& name) { return name == "--db" || name == "--help" || name == "--version"; }
+bool IsGlobalCliOption(const std::string& name) {
+    return name == "--db" || name == "--data-folder" || name == "--user-folder" || name == "--help" ||
+           name == "--version";
+}
 
 const CliOption* FindCliOption(const std::string& name) {
     for (const CliOption& option : kCliOptions) {

@@ -28,6 +28,9 @@ enum class DatabaseUse {
 // replaced, so nothing saves over it.
 std::unique_ptr<CardDatabase> OpenCliDatabase(const CliArgs& args, DatabaseUse use = DatabaseUse::Read);
 
+// "Ошибка записи на диск" naming the database file.
+std::string CannotSaveText(const CardDatabase& db);
+
 // Saves; a failure ends the command (the message is already printed).
 void SaveCliDatabase(const CardDatabase& db);
 

@@ -2,14 +2,15 @@
 
 #include <iostream>
 
-#include "card_json.h"
+#include "db/card_json.h"
 #include "cli_database.h"
 #include "db/csv_file.h"
 #include "db/database_ops.h"
 #include "db/device_state.h"
 #include "locale/cp1251_text.h"
 #include "locale/date_text.h"
-#include "text_escape.h"
+#include "db/text_escape.h"
+#include "interrupt_stop.h"
 
 namespace {
 
@@ -65,10 +66,17 @@ int RunExport(const CliArgs& args) {
 int RunImport(const CliArgs& args) {
     const std::filesystem::path file = ExistingInputFile(args.positional[0]);
     const std::unique_ptr<CardDatabase> db = OpenCliDatabase(args, DatabaseUse::Replace);
+    EndIfInterrupted();
+    ImportOutcome outcome;
     try {
-        if (!db->Import(file, StderrReport())) throw CommandFailure{kLoadErrorText};
+        outcome = db->Import(file, StderrReport());
     } catch (const CardFileError& e) {
         throw CommandFailure{e.what()};
+    }
+    switch (outcome) {
+        case ImportOutcome::LoadFailed: throw CommandFailure{kLoadErrorText};
+        case ImportOutcome::CannotSave: throw CommandFailure{CannotSaveText(*db)};
+        case ImportOutcome::Imported: break;
     }
     SaveCliDatabase(*db);
     return 0;
@@ -77,6 +85,7 @@ int RunImport(const CliArgs& args) {
 int RunMerge(const CliArgs& args) {
     const std::filesystem::path file = ExistingInputFile(args.positional[0]);
     const std::unique_ptr<CardDatabase> db = OpenCliDatabase(args, DatabaseUse::Write);
+    EndIfInterrupted();
     MergeResult result;
     try {
         result = db->Merge(file, StderrReport());
@@ -86,6 +95,7 @@ int RunMerge(const CliArgs& args) {
     switch (result.outcome) {
         case MergeOutcome::LoadFailed: throw CommandFailure{kLoadErrorText};
         case MergeOutcome::TooManyCards: throw CommandFailure{MergeTooLargeText(result.cardCount)};
+        case MergeOutcome::CannotSave: throw CommandFailure{CannotSaveText(*db)};
         case MergeOutcome::Merged: break;
     }
     SaveCliDatabase(*db);

@@ -10,7 +10,7 @@
 #include <random>
 #include <unistd.h>
 
-#include "card_json.h"
+#include "db/card_json.h"
 #include "cli_database.h"
 #include "db/card_database.h"
 #include "db/day_count.h"
@@ -93,52 +93,60 @@ int RunProgram(const CliArgs& args) {
     const std::unique_ptr<CardDatabase> db = OpenCliDatabase(args, DatabaseUse::Write);
     SettingsEntry_v20& card = CardWithCode(*db, code);
     // Checked before the run, so the device and the card cannot part over a save that cannot happen.
-    if (!db->CanSave()) throw CommandFailure{std::string(kDiskWriteError) + ": " + db->path().string()};
+    if (!db->CanSave()) throw CommandFailure{CannotSaveText(*db)};
 
     const int timeout = TimeoutSeconds(args);
     PortApplication app;
     std::mt19937 random(ProgramSeed());
     const int length = card.Version == 1 ? kImageLengthGen1 : kImageLengthGen2;
-    const std::unique_ptr<CableDriver> driver =
-        RunDriver(args, "Программирование", false, (length + kFrameDataMax - 1) / kFrameDataMax);
     ProgOutcome outcome;
     bool timedOut = false;
     {
+        // The progress line ends with the run, before anything else is printed.
+        const std::unique_ptr<CableDriver> driver =
+            RunDriver(args, "Программирование", false, (length + kFrameDataMax - 1) / kFrameDataMax);
         FTDI_Controller link(*driver);
         StopOnInterrupt stopOnInterrupt(link);
         RunTimeout runTimeout(link, timeout);
         ExecuteProgramming(link, card, random, outcome);
         timedOut = runTimeout.Fired();
     }
-    if (outcome.RunFailed) throw CommandFailure{ProgFailedText(outcome.FailReason)};
-    if (timedOut) throw CommandFailure{TimedOutText(kProgStoppedText, timeout)};
-    if (!outcome.RunSucceeded) throw CommandFailure{kProgStoppedText};
+    // A device that took the image is recorded, whatever stopped the run after that.
+    if (!outcome.RunSucceeded) {
+        if (outcome.RunFailed) throw CommandFailure{ProgFailedText(outcome.FailReason)};
+        if (timedOut) throw CommandFailure{TimedOutText(kProgStoppedText, timeout)};
+        throw CommandFailure{kProgStoppedText};
+    }
 
+    // Scripts take the printed ID for the card's: it is printed only once the card is saved.
     StampProgrammedCard(card, outcome.NewProgID, DayCountNow());
-    std::cout << ProgIdText(outcome.NewProgID) << std::endl;
     if (!db->Save(StderrReport())) {
         throw CommandFailure{"Прибор запрограммирован, но карточка не сохранена; ID в приборе: " +
                              ProgIdText(outcome.NewProgID)};
     }
+    std::cout << ProgIdText(outcome.NewProgID) << std::endl;
     return 0;
 }
 
 ReadOutcome ReadDevice(const CliArgs& args) {
     const int timeout = TimeoutSeconds(args);
     PortApplication app;
-    const std::unique_ptr<CableDriver> driver = RunDriver(args, "Считывание", true, 0);
     ReadOutcome outcome;
     bool timedOut = false;
     {
+        // The progress line ends with the run, before anything else is printed.
+        const std::unique_ptr<CableDriver> driver = RunDriver(args, "Считывание", true, 0);
         FTDI_ReadCtrl link(*driver);
         StopOnInterrupt stopOnInterrupt(link);
         RunTimeout runTimeout(link, timeout);
         ExecuteReading(link, outcome);
         timedOut = runTimeout.Fired();
     }
-    if (outcome.RunFailed) throw CommandFailure{ReadFailedText(outcome.FailReason)};
-    if (timedOut) throw CommandFailure{TimedOutText(kReadStoppedText, timeout)};
-    if (!outcome.RunSucceeded) throw CommandFailure{kReadStoppedText};
+    if (!outcome.RunSucceeded) {
+        if (outcome.RunFailed) throw CommandFailure{ReadFailedText(outcome.FailReason)};
+        if (timedOut) throw CommandFailure{TimedOutText(kReadStoppedText, timeout)};
+        throw CommandFailure{kReadStoppedText};
+    }
     return outcome;
 }
 

@@ -3,7 +3,7 @@
 #include <iostream>
 #include <optional>
 
-#include "card_json.h"
+#include "db/card_json.h"
 #include "cli_database.h"
 #include "db/database_ops.h"
 #include "db/merge_plan.h"

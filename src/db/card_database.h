@@ -16,7 +16,9 @@
 
 class CardDatabase : public CardTables {
 public:
-    explicit CardDatabase(std::filesystem::path file);
+    // `legacyFile` is read when `file` does not exist: by default the
+    // previous release's database of the current directory.
+    explicit CardDatabase(std::filesystem::path file, std::filesystem::path legacyFile = kLegacyDatabaseFileName);
 
     const std::filesystem::path& path() const { return path_; }
     // "DB_BACKUP.BAK" beside the database file, wherever the working directory is.
@@ -26,7 +28,7 @@ public:
 
     enum class LoadResult { Loaded, Missing, Damaged };
     // Reads the database file or, when it does not exist, the legacy database
-    // file of the current directory. A damaged file leaves the cards empty; a
+    // file. A damaged file leaves the cards empty; a
     // file that cannot be opened throws CardFileError.
     LoadResult Load();
     // Copies the damaged database file to DamagedCopyPath(), so the next save
@@ -35,9 +37,17 @@ public:
 
     bool Save(const ErrorReport& report) const;
     bool Export(const std::filesystem::path& file, const ErrorReport& report) const;
-    // As ImportDatabase and MergeDatabase, with this database's backup. The
-    // caller saves.
-    bool Import(const std::filesystem::path& file, const ErrorReport& report);
+    // The file the last Load read or found damaged: the database file or the
+    // legacy one beside it; empty when there was none.
+    const std::filesystem::path& LoadedFrom() const { return loadedFrom_; }
+    // True when the database file itself is in the previous release's layout:
+    // such a file is read, never written.
+    bool InLegacyLayout() const;
+
+    // As ImportDatabase and MergeDatabase, with this database's backup. A
+    // database that could not be saved afterwards is refused first, so a
+    // refused import or merge writes no backup. The caller saves.
+    ImportOutcome Import(const std::filesystem::path& file, const ErrorReport& report);
     MergeResult Merge(const std::filesystem::path& file, const ErrorReport& report);
 
     // The exclusive lock of a writer, held until the object goes or the
@@ -50,7 +60,8 @@ public:
 
 private:
     std::filesystem::path path_;
-    std::filesystem::path damaged_;
+    std::filesystem::path legacy_;
+    std::filesystem::path loadedFrom_;
     WriterLock lock_;
 };
 

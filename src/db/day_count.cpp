@@ -1,6 +1,7 @@
 #include "day_count.h"
 
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 
 namespace {
@@ -52,3 +53,13 @@ double DayCountFromTimePoint(system_clock::time_point tp) {
 }
 
 double DayCountNow() { return DayCountFromTimePoint(system_clock::now()); }
+
+std::string DayCountIso(double days) {
+    const std::optional<LocalDateTime> shown = LocalFromDayCount(days);
+    if (!shown) return {};
+    const LocalDateTime& t = *shown;
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second);
+    return text;
+}

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 struct LocalDateTime {
     int year = 1899, month = 12, day = 30;
@@ -19,3 +20,7 @@ std::optional<LocalDateTime> LocalFromDayCount(double days);
 // The current local time (or any system-clock instant) as a day count.
 double DayCountFromTimePoint(std::chrono::system_clock::time_point tp);
 double DayCountNow();
+
+// A card date as ISO 8601 local time ("2012-03-25T14:05:09"); empty for a
+// value LocalFromDayCount refuses.
+std::string DayCountIso(double days);

@@ -20,6 +20,7 @@
 #include "version.h"
 
 class CardListModel;
+class StaleFilter;
 class DeviceRunController;
 class QAction;
 class QMenu;
@@ -156,6 +157,7 @@ private:
     std::unique_ptr<Controls> c_;
     std::unique_ptr<CardDatabase> db_;
     CardListModel* model_ = nullptr;
+    StaleFilter* staleFilter_ = nullptr;
     int selectedSlot_ = -1;
     bool EditMode = false;
     bool CardSaved = false;

@@ -25,16 +25,3 @@ QString DayCountText(double days, const QLocale& locale) {
     QTime time(t.hour, t.minute, t.second, t.millisecond);
     return text + QLatin1Char(' ') + locale.toString(time, LongTimeFormatWithoutZone(locale));
 }
-
-QString DayCountIso(double days) {
-    const std::optional<LocalDateTime> shown = LocalFromDayCount(days);
-    if (!shown) return {};
-    const LocalDateTime& t = *shown;
-    return QStringLiteral("%1-%2-%3T%4:%5:%6")
-        .arg(t.year, 4, 10, QLatin1Char('0'))
-        .arg(t.month, 2, 10, QLatin1Char('0'))
-        .arg(t.day, 2, 10, QLatin1Char('0'))
-        .arg(t.hour, 2, 10, QLatin1Char('0'))
-        .arg(t.minute, 2, 10, QLatin1Char('0'))
-        .arg(t.second, 2, 10, QLatin1Char('0'));
-}

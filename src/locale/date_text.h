@@ -7,6 +7,3 @@
 // without its time zone; no time part at exactly midnight. Empty for a date
 // outside the years 1 to 9999 or not finite.
 QString DayCountText(double days, const QLocale& locale = QLocale::system());
-
-// A card date as ISO 8601 local time ("2012-03-25T14:05:09"); empty as above.
-QString DayCountIso(double days);

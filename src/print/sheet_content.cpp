@@ -2,13 +2,13 @@
 
 #include <string_view>
 
-#include "cli/card_json.h"
+#include "db/card_json.h"
 #include "db/card_fields.h"
 #include "db/choice_texts.h"
+#include "db/cp1251.h"
 #include "db/device_state.h"
-#include "locale/cp1251_text.h"
+#include "db/text_escape.h"
 #include "locale/date_text.h"
-#include "cli/text_escape.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), stat
 // Control characters print as the escapes the CLI shows, so a text cannot
 // break the layout or hide part of itself.
 QString CardTextShown(std::string_view cp1251) {
-    const QString text = Utf8(EscapeControls(FromCp1251(cp1251).toStdString()));
+    const QString text = Utf8(EscapeControls(Cp1251ToUtf8(cp1251)));
     return text.isEmpty() ? Utf8(kNone) : text;
 }
 

@@ -7,12 +7,12 @@
 #include <memory>
 #include <vector>
 
+#include "db/cp1251.h"
 #include "db/device_state.h"
-#include "locale/cp1251_text.h"
+#include "db/text_escape.h"
 #include "locale/date_text.h"
 #include "print/page_style.h"
 #include "print/wrapped_text.h"
-#include "cli/text_escape.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ constexpr std::array<qreal, kColumns> kShares = {0.08, 0.08, 0.235, 0.235, 0.1, 
 
 QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-QString CardTextShown(std::string_view cp1251) { return Utf8(EscapeControls(FromCp1251(cp1251).toStdString())); }
+QString CardTextShown(std::string_view cp1251) { return Utf8(EscapeControls(Cp1251ToUtf8(cp1251))); }
 
 QString DateShown(double days) { return IsDateSet(days) ? DayCountText(days) : QStringLiteral("—"); }
 

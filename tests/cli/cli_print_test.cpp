@@ -12,7 +12,7 @@
 #include "db/card_fields.h"
 #include "db/choice_texts.h"
 #include "db/day_count.h"
-#include "locale/cp1251_text.h"
+#include "db/cp1251.h"
 #include "support/file_size_limit.h"
 #include "support/pdf_text.h"
 #include "support/test_cards.h"
@@ -226,7 +226,7 @@ TEST_F(CliPrintTest, LongestCyrillicTextsAreNotCutOff) {
     ASSERT_EQ(Cli({"visits", "--pdf", "visits.pdf"}).status, 0);
     const std::string sheet = WithoutSpaces(PdfText("card.pdf"));
     const std::string visits = WithoutSpaces(PdfText("visits.pdf"));
-    auto utf8 = [](std::string_view cp1251) { return WithoutSpaces(FromCp1251(cp1251).toStdString()); };
+    auto utf8 = [](std::string_view cp1251) { return WithoutSpaces(Cp1251ToUtf8(cp1251)); };
     for (const std::string& cp1251 : {Str(CardText(card.Object)), Str(CardText(card.Address)),
                                       Str(CardText(card.Remark)), Str(CardText(card.NCard))}) {
         EXPECT_NE(sheet.find(utf8(cp1251)), std::string::npos) << utf8(cp1251);

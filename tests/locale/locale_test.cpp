@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "db/day_count.h"
+#include "db/cp1251.h"
 #include "locale/cp1251_text.h"
 #include "locale/date_text.h"
 
@@ -12,6 +13,7 @@ TEST(DateText, RegionalFormWithoutTimeAtMidnight) {
     EXPECT_EQ(DayCountText(DayCountFromLocal({2012, 3, 26, 0, 0, 0, 0}), ru), "26.03.2012");
     EXPECT_EQ(DayCountText(DayCountFromLocal({2012, 3, 26, 0, 0, 1, 0}), ru), "26.03.2012 00:00:01");
     EXPECT_EQ(DayCountIso(DayCountFromLocal({2012, 3, 25, 14, 5, 9, 0})), "2012-03-25T14:05:09");
+    EXPECT_EQ(DayCountIso(1e300), "");
 }
 
 TEST(DateText, LongTimeLosesItsZoneInEveryLocale) {
@@ -32,6 +34,25 @@ TEST(Cp1251Text, RoundTripAndRefusals) {
     EXPECT_FALSE(FitsCp1251(QString::fromUtf8("日本")));
     EXPECT_FALSE(FitsCp1251(QString::fromUtf8("ä✓")));
     EXPECT_FALSE(FitsCp1251(QString(QChar(0))));  // a NUL would end the stored text
+}
+
+// The Qt-free codec of the history and bulk files must read every byte as the
+// window does, or a card would differ between the screen and its history.
+TEST(Cp1251Text, QtFreeCodecAgreesWithTheWindowsDecoder) {
+    for (int b = 1; b < 256; ++b) {
+        const std::string byte(1, static_cast<char>(b));
+        const std::string utf8 = Cp1251ToUtf8(byte);
+        EXPECT_EQ(QString::fromStdString(utf8), FromCp1251(byte)) << b;
+        EXPECT_EQ(Utf8ToCp1251(utf8), std::optional<std::string>(byte)) << b;
+        EXPECT_EQ(ToCp1251(QString::fromStdString(utf8)), byte) << b;
+    }
+}
+
+TEST(Cp1251Text, QtFreeCodecRefusesWhatACardCannotHold) {
+    EXPECT_EQ(Utf8ToCp1251("Ёж № 5 €"), std::optional<std::string>("\xA8\xE6 \xB9 5 \x88"));
+    const char* refused[] = {"日本", "ä", "\xD0", "\xC0\xAF", "\xED\xA0\x80", "\xFF", "\xF0\x9F\x98\x80"};
+    for (const char* text : refused) EXPECT_EQ(Utf8ToCp1251(text), std::nullopt) << text;
+    EXPECT_EQ(Utf8ToCp1251(std::string_view("a\0b", 3)), std::nullopt);
 }
 
 }  // namespace

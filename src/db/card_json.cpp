@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "db/card_fields.h"
-#include "locale/cp1251_text.h"
-#include "locale/date_text.h"
+#include "card_fields.h"
+#include "cp1251.h"
+#include "day_count.h"
 #include "text_escape.h"
 
 namespace {
@@ -23,7 +23,7 @@ std::string MacText(std::span<const std::uint8_t> mac) {
 
 std::string Date(double days) {
     if (!(days >= 0.001)) return "null";
-    return JsonString(DayCountIso(days).toStdString());
+    return JsonString(DayCountIso(days));
 }
 
 std::string ByteArray(std::span<const std::uint8_t> bytes) {
@@ -67,7 +67,7 @@ std::string FieldJson(const SettingsEntry_v20& card, const CardField& field) {
     switch (field.kind) {
         case FieldKind::Octets: return Dotted(FieldBytes(card, field));
         case FieldKind::Mac: return MacText(FieldBytes(card, field));
-        case FieldKind::Text: return JsonString(FromCp1251(FieldText(card, field)).toStdString());
+        case FieldKind::Text: return JsonString(Cp1251ToUtf8(FieldText(card, field)));
         case FieldKind::Bytes: return ByteArray(FieldBytes(card, field));
         case FieldKind::Date: return Date(FieldDate(card, field));
         case FieldKind::Port:

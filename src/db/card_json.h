@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "db/card.h"
+#include "card.h"
 
 struct CardField;
 
