@@ -59,8 +59,8 @@ struct HeldCable : FakeCableDriver {
     inline static std::atomic<bool> closing{false};
 };
 
-constexpr const char* kRunLocked[] = {"SpeedButton1", "BitBtn1",        "SetsGrid", "SearchEdit", "SpeedButton3",
-                                      "dbActionsBtn", "StaleFilterBox", "PrintBtn"};
+constexpr const char* kRunLocked[] = {"SpeedButton1", "BitBtn1",      "SetsGrid",       "SearchEdit",
+                                      "SpeedButton3", "dbActionsBtn", "StaleFilterBox", "PrintBtn"};
 
 class DeviceRunTest : public TForm1Test {
 protected:
