@@ -58,11 +58,9 @@ public:
             width_[c] = kShares[c] * device.width();
             x += width_[c];
         }
-        header_ =
-            MakeRow({QString::fromUtf8(kHeaders[0]), QString::fromUtf8(kHeaders[1]), QString::fromUtf8(kHeaders[2]),
-                     QString::fromUtf8(kHeaders[3]), QString::fromUtf8(kHeaders[4]), QString::fromUtf8(kHeaders[5]),
-                     QString::fromUtf8(kHeaders[6])},
-                    bold_);
+        std::array<QString, kColumns> headers;
+        for (std::size_t c = 0; c < kColumns; ++c) headers[c] = QString::fromUtf8(kHeaders[c]);
+        header_ = MakeRow(std::move(headers), bold_);
     }
 
     bool Paint(std::span<const SettingsEntry_v20* const> cards) {
