@@ -16,6 +16,7 @@ const std::vector<CliOption> kCliOptions = {
     {"--json", nullptr, "вывод в JSON"},
     {"--verify", nullptr, "после программирования считать прибор и сравнить с карточкой"},
     {"--dry-run", nullptr, "только показать, что будет сделано; ничего не записывать"},
+    {"--stale", nullptr, "только карточки, которые нужно запрограммировать (не программировались или изменены после)"},
     {"--pdf", "FILE", "записать PDF в файл (доступ только владельцу)"},
     {"--show-secrets", nullptr, "показать PIN, PUK и пароли"},
     {"--help", nullptr, "эта справка; с командой — справка по команде", "-h"},
@@ -35,7 +36,7 @@ std::vector<const char*> RunOptionsAnd(std::vector<const char*> own) {
 }  // namespace
 
 const std::vector<CliCommand> kCliCommands = {
-    {"list", {}, {"--json"}, "карточки в работе: слот, код, номер карточки, объект, даты", RunList},
+    {"list", {}, {"--json", "--stale"}, "карточки в работе: слот, код, номер карточки, объект, даты", RunList},
     {"show", {"CODE"}, {"--json"}, "карточка с этим кодом УО", RunShow},
     {"csv", {"OUT"}, {}, "список карточек в работе в формате CSV", RunCsv},
     {"export", {"OUT"}, {}, "копия базы данных", RunExport},

@@ -21,12 +21,16 @@ std::string Shown(const QString& text) { return EscapeControls(text.toStdString(
 int RunList(const CliArgs& args) {
     const std::unique_ptr<CardDatabase> db = OpenCliDatabase(args);
     const bool json = args.Flag("--json");
+    const bool staleOnly = args.Flag("--stale");
     std::string out = json ? "[" : "";
     for (int slot = 0; slot < kCardSlots; ++slot) {
         const SettingsEntry_v20& c = db->cards[slot];
         if (!IsSlotInUse(c)) continue;
+        const DeviceState state = DeviceStateOf(c);
+        if (staleOnly && !NeedsProgramming(state)) continue;
         if (json) {
-            out += (out.size() > 1 ? ",\n" : "\n") + CardToJson(c, CardScope::WholeCard);
+            out += (out.size() > 1 ? ",\n" : "\n") +
+                   CardToJson(c, CardScope::WholeCard, {{"state", JsonString(std::string(DeviceStateKey(state)))}});
             continue;
         }
         out += std::to_string(slot) + '\t' + std::to_string(c.KodUoo) + '\t' + Shown(FromCp1251(CardText(c.NCard))) +

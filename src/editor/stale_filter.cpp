@@ -38,9 +38,13 @@ void StaleFilter::KeepRow(int row) {
 void StaleFilter::ApplyAll() { ApplyRows(0, kCardSlots - 1); }
 
 void StaleFilter::ApplyRows(int first, int last) {
+    // With the filter off and every row shown there is nothing to look at.
+    if (!On() && hidden_ == 0) return;
     for (int row = first; row <= last; ++row) {
         const bool hide = !Shows(row);
-        if (grid_->isRowHidden(row) != hide) grid_->setRowHidden(row, hide);
+        if (grid_->isRowHidden(row) == hide) continue;
+        grid_->setRowHidden(row, hide);
+        hidden_ += hide ? 1 : -1;
     }
     if (first != last) grid_->scrollTo(grid_->currentIndex());
 }

@@ -29,4 +29,5 @@ private:
     QTableView* grid_;
     CardListModel* model_;
     int keptRow_ = -1;  // 0-based view row
+    int hidden_ = 0;    // rows hidden now
 };

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <sstream>
 
 #include "support/test_cards.h"
 #include "cli_test.h"
@@ -399,6 +400,44 @@ TEST_F(CliTest, ListAsJsonIsOneArray) {
     EXPECT_NE(r.out.find("\"KodUoo\": 5"), std::string::npos);
     EXPECT_NE(r.out.find("},\n{"), std::string::npos);
     EXPECT_NE(r.out.find("line\\nbreak"), std::string::npos);
+}
+
+// The cards whose device must be visited: never programmed, or changed since;
+// the usual lines, and the state of every card in the JSON list.
+TEST_F(CliTest, StaleListAndStatesInJson) {
+    const double edit = DayCountFromLocal({2012, 3, 25, 14, 5, 9, 0});
+    db_->cards[0] = MakeCard(10, edit);  // never programmed
+    db_->cards[1] = MakeCard(11, edit);
+    db_->cards[1].ProgDate = edit + 1;  // programmed since its last change
+    db_->cards[2] = MakeCard(12, edit + 2);
+    db_->cards[2].ProgDate = edit + 1;  // changed after programming
+    db_->cards[3] = MakeCard(13, edit);
+    db_->cards[3].ProgDate = 0.0005;  // no date: never
+    SaveDb();
+    const ProcessResult all = Cli({"list"});
+    const ProcessResult stale = Cli({"list", "--stale"});
+    ASSERT_EQ(stale.status, 0) << stale.err;
+    // Exactly the lines list prints for those cards.
+    std::string expected;
+    std::istringstream lines(all.out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("1\t", 0) != 0) expected += line + "\n";
+    EXPECT_EQ(stale.out, expected);
+    EXPECT_EQ(std::count(stale.out.begin(), stale.out.end(), '\n'), 3);
+
+    const ProcessResult json = Cli({"list", "--json"});
+    EXPECT_NE(json.out.find("\"KodUoo\": 10, "), std::string::npos);
+    const char* states[] = {"never", "programmed", "changed", "never"};
+    std::size_t at = 0;
+    for (const char* state : states) {
+        at = json.out.find("\"state\": ", at);
+        ASSERT_NE(at, std::string::npos) << state;
+        EXPECT_EQ(json.out.substr(at, 9 + std::strlen(state) + 2), "\"state\": \"" + std::string(state) + "\"");
+        ++at;
+    }
+    const ProcessResult staleJson = Cli({"list", "--stale", "--json"});
+    EXPECT_EQ(staleJson.out.find("\"programmed\""), std::string::npos);
+    EXPECT_EQ(std::count(staleJson.out.begin(), staleJson.out.end(), '\n'), 5);
 }
 
 }  // namespace
