@@ -349,9 +349,9 @@ TEST_F(CliPrintTest, PrintCommandWordsAreChecked) {
         {{"show", "12", "13"},
          "uoo9kt-cli: лишний аргумент 13\nИспользование: uoo9kt-cli [--db FILE] show CODE [--json]\n"
          "Справка: uoo9kt-cli show --help\n"},
-        {{"list", "--pdf", "x.pdf"},
-         "uoo9kt-cli: команда list не принимает параметр --pdf\nИспользование: uoo9kt-cli [--db FILE] list "
-         "[--json]\nСправка: uoo9kt-cli list --help\n"},
+        {{"csv", "x.csv", "--pdf", "x.pdf"},
+         "uoo9kt-cli: команда csv не принимает параметр --pdf\nИспользование: uoo9kt-cli [--db FILE] csv OUT\n"
+         "Справка: uoo9kt-cli csv --help\n"},
     };
     for (const Case& k : cases) {
         const ProcessResult r = Cli(k.args);
