@@ -2,6 +2,7 @@
 
 #include "db_commands.h"
 #include "device_commands.h"
+#include "print_commands.h"
 #include "verify_commands.h"
 
 const std::vector<CliOption> kCliOptions = {
@@ -16,6 +17,8 @@ const std::vector<CliOption> kCliOptions = {
     {"--verify", nullptr, "после программирования считать прибор и сравнить с карточкой"},
     {"--dry-run", nullptr, "только показать, что будет сделано; ничего не записывать"},
     {"--stale", nullptr, "только карточки, которые нужно запрограммировать (не программировались или изменены после)"},
+    {"--pdf", "FILE", "записать PDF в файл (доступ только владельцу)"},
+    {"--show-secrets", nullptr, "показать PIN, PUK и пароли"},
     {"--help", nullptr, "эта справка; с командой — справка по команде", "-h"},
     {"--version", nullptr, "версия программы", "-v"},
 };
@@ -47,6 +50,14 @@ const std::vector<CliCommand> kCliCommands = {
     {"read", {}, RunOptionsAnd({"--out", "--json"}), "прочитать блок настроек из прибора", RunRead},
     {"verify", {"CODE"}, RunOptionsAnd({"--json"}), "сравнить прибор с карточкой этого кода", RunVerify},
     {"ports", {}, {}, "последовательные порты; отмечен кабель, с которым работала бы программа", RunPorts},
+    {"sheet",
+     {"CODE"},
+     {"--pdf", "--show-secrets"},
+     "листы карточек с этими кодами УО в PDF, по странице на карточку",
+     RunSheet,
+     true,
+     {"--pdf"}},
+    {"visits", {}, {"--pdf"}, "список приборов для выезда (нужно программировать) в PDF", RunVisits, false, {"--pdf"}},
 };
 
 bool IsGlobalCliOption(const std::string& name) {

@@ -16,11 +16,13 @@
 #include "db/card_file.h"
 #include "db/day_count.h"
 #include "device/device_threads.h"
+#include "print/print_options.h"
 #include "version.h"
 
 class CardListModel;
 class StaleFilter;
 class DeviceRunController;
+class QAction;
 class QMenu;
 class QTimer;
 class DeviceSettingsForm;
@@ -109,6 +111,10 @@ private slots:
     void N1Click();
     void importActionClick();
     void mergeActionClick();
+    // Printing.
+    void PrintBtnClick();
+    void pdfActionClick();
+    void visitsActionClick();
 
 private:
     struct Controls;
@@ -133,6 +139,9 @@ private:
     ErrorReport MessageReport();
     void ConnectDeviceRuns();
     void ConnectDatabaseMenu();
+    void ConnectPrinting();
+    void UpdatePrintButton();
+    PrintOptions CurrentPrintOptions() const;
     void StampProgrammedCard(const ProgOutcome& outcome);
     void ShowReadBackWindow(const std::uint8_t* block, int generation);
     void EndRuns();
@@ -156,6 +165,7 @@ private:
 
     QTimer* Timer1 = nullptr;
     QMenu* dbActionsPopup = nullptr;
+    QAction* secretsAction_ = nullptr;
     ReadBackViewer readBackViewer_;
     std::mt19937 random_;
     bool ProgRunning = false;
