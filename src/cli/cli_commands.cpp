@@ -3,6 +3,7 @@
 #include "apply_commands.h"
 #include "db_commands.h"
 #include "device_commands.h"
+#include "print_commands.h"
 #include "verify_commands.h"
 
 const std::vector<CliOption> kCliOptions = {
@@ -19,6 +20,8 @@ const std::vector<CliOption> kCliOptions = {
     {"--template", "CODE", "новые карточки — по настройкам карточки с этим кодом УО (без кода, PIN и MAC)"},
     {"--new-card", "NCARD", "добавить считанный прибор новой карточкой с номером NCARD"},
     {"--stale", nullptr, "только карточки, которые нужно запрограммировать (не программировались или изменены после)"},
+    {"--pdf", "FILE", "записать PDF в файл (доступ только владельцу)"},
+    {"--show-secrets", nullptr, "показать PIN, PUK и пароли"},
     {"--help", nullptr, "эта справка; с командой — справка по команде", "-h"},
     {"--version", nullptr, "версия программы", "-v"},
 };
@@ -55,6 +58,14 @@ const std::vector<CliCommand> kCliCommands = {
     {"read", {}, RunOptionsAnd({"--out", "--json", "--new-card"}), "прочитать блок настроек из прибора", RunRead},
     {"verify", {"CODE"}, RunOptionsAnd({"--json"}), "сравнить прибор с карточкой этого кода", RunVerify},
     {"ports", {}, {}, "последовательные порты; отмечен кабель, с которым работала бы программа", RunPorts},
+    {"sheet",
+     {"CODE"},
+     {"--pdf", "--show-secrets"},
+     "листы карточек с этими кодами УО в PDF, по странице на карточку",
+     RunSheet,
+     true,
+     {"--pdf"}},
+    {"visits", {}, {"--pdf"}, "список приборов для выезда (нужно программировать) в PDF", RunVisits, false, {"--pdf"}},
 };
 
 bool IsGlobalCliOption(const std::string& name) {

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QPrinter;
+
 class Prompts {
 public:
     virtual ~Prompts() = default;
@@ -15,4 +17,6 @@ public:
     // as "Карточки (*.csv *.json);;Все файлы (*)"; empty offers every file.
     virtual QString openFileName(const QString& title, const QString& filter = QString()) = 0;
     virtual QString saveFileName(const QString& title, const QString& proposed) = 0;
+    // The system's print dialog over `printer`; true when the operator prints.
+    virtual bool print(QPrinter& printer) = 0;
 };

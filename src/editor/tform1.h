@@ -18,11 +18,13 @@
 #include "db/card_file.h"
 #include "db/day_count.h"
 #include "device/device_threads.h"
+#include "print/print_options.h"
 #include "version.h"
 
 class CardListModel;
 class StaleFilter;
 class DeviceRunController;
+class QAction;
 class QMenu;
 class QTimer;
 class DeviceSettingsForm;
@@ -114,6 +116,10 @@ private slots:
     void importActionClick();
     void mergeActionClick();
     void applyActionClick();
+    // Printing.
+    void PrintBtnClick();
+    void pdfActionClick();
+    void visitsActionClick();
 
 private:
     struct Controls;
@@ -138,6 +144,9 @@ private:
     ErrorReport MessageReport();
     void ConnectDeviceRuns();
     void ConnectDatabaseMenu();
+    void ConnectPrinting();
+    void UpdatePrintButton();
+    PrintOptions CurrentPrintOptions() const;
     void StampProgrammedCard(const ProgOutcome& outcome);
     void ShowReadBackWindow(const std::uint8_t* block, int generation);
     // Edit mode on a new card in the first free slot, showing what a device holds.
@@ -163,6 +172,7 @@ private:
 
     QTimer* Timer1 = nullptr;
     QMenu* dbActionsPopup = nullptr;
+    QAction* secretsAction_ = nullptr;
     ReadBackViewer readBackViewer_;
     std::mt19937 random_;
     bool ProgRunning = false;

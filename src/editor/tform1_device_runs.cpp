@@ -75,6 +75,7 @@ void TForm1::SetProgramming(bool on) {
         Timer1->stop();
         runs_->StopProgramming();
     }
+    UpdatePrintButton();
 }
 
 void TForm1::Timer1Timer() {
@@ -115,6 +116,7 @@ void TForm1::ProgDone(const ProgOutcome& outcome) {
     u.ProgBtn->setText(QStringLiteral("Программировать"));
     u.Progress->hide();
     ProgRunning = false;
+    UpdatePrintButton();
 }
 
 void TForm1::SpeedButton1Click() {
@@ -126,6 +128,7 @@ void TForm1::SpeedButton1Click() {
     u.Progress->setGeometry(u.ProgBtn->geometry());
     u.Progress->setVisible(ReadRunning);
     u.SpeedButton1->setText(ReadRunning ? QStringLiteral("Остановить") : QStringLiteral("Считать"));
+    UpdatePrintButton();
     if (!ReadRunning) {
         u.Progress->setValue(0);
         runs_->StopReading();
@@ -154,6 +157,7 @@ void TForm1::ReadDone(const ReadOutcome& outcome) {
     u.SpeedButton1->setEnabled(true);
     SetEditMode(false);
     ReadRunning = false;
+    UpdatePrintButton();
     if (deviceCard_) {
         const SettingsEntry_v20 card = *deviceCard_;
         deviceCard_.reset();

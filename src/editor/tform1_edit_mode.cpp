@@ -21,6 +21,7 @@ void TForm1::SetEditMode(bool on) {
                                                       u.SearchEdit, u.SpeedButton3, u.StaleFilterBox})
         w->setEnabled(!on);
     u.BitBtn1->setText(on ? QStringLiteral("Отменить редактирование") : QStringLiteral("Включить редактирование"));
+    UpdatePrintButton();
 }
 
 void TForm1::BitBtn1Click() {

@@ -54,7 +54,7 @@ TEST_F(DbMenuTest, TheMenuHoldsItsItemsInOrder) {
     QStringList captions;
     for (QAction* action : popup->actions()) captions << (action->isSeparator() ? "-" : action->text());
     EXPECT_EQ(captions, QStringList({"Экспорт...", "Экспорт в CSV...", "-", "Импорт...", "Слияние...",
-                                     "Загрузить карточки из файла..."}));
+                                     "Загрузить карточки из файла...", "-", "Список для выезда (PDF)..."}));
 }
 
 // The button opens the menu at its own corner moved by (5, 5); near the
