@@ -1,5 +1,6 @@
 #include "cli_commands.h"
 
+#include "apply_commands.h"
 #include "db_commands.h"
 #include "device_commands.h"
 #include "print_commands.h"
@@ -16,6 +17,8 @@ const std::vector<CliOption> kCliOptions = {
     {"--json", nullptr, "вывод в JSON"},
     {"--verify", nullptr, "после программирования считать прибор и сравнить с карточкой"},
     {"--dry-run", nullptr, "только показать, что будет сделано; ничего не записывать"},
+    {"--template", "CODE", "новые карточки — по настройкам карточки с этим кодом УО (без кода, PIN и MAC)"},
+    {"--new-card", "NCARD", "добавить считанный прибор новой карточкой с номером NCARD"},
     {"--stale", nullptr, "только карточки, которые нужно запрограммировать (не программировались или изменены после)"},
     {"--pdf", "FILE", "записать PDF в файл (доступ только владельцу)"},
     {"--show-secrets", nullptr, "показать PIN, PUK и пароли"},
@@ -42,12 +45,17 @@ const std::vector<CliCommand> kCliCommands = {
     {"export", {"OUT"}, {}, "копия базы данных", RunExport},
     {"import", {"FILE"}, {}, "заменить базу данных файлом FILE (копия в DB_BACKUP.BAK)", RunImport},
     {"merge", {"FILE"}, {"--dry-run"}, "слить FILE с базой по кодам УО (копия в DB_BACKUP.BAK)", RunMergeOrPreview},
+    {"apply",
+     {"FILE"},
+     {"--template", "--dry-run", "--json"},
+     "новые и изменённые карточки из файла CSV или JSON; ничего не записывается, пока есть ошибки",
+     RunApply},
     {"program",
      {"CODE"},
      RunOptionsAnd({"--verify"}),
      "запрограммировать карточку в прибор, вывести новый ID",
      RunProgramAndVerify},
-    {"read", {}, RunOptionsAnd({"--out", "--json"}), "прочитать блок настроек из прибора", RunRead},
+    {"read", {}, RunOptionsAnd({"--out", "--json", "--new-card"}), "прочитать блок настроек из прибора", RunRead},
     {"verify", {"CODE"}, RunOptionsAnd({"--json"}), "сравнить прибор с карточкой этого кода", RunVerify},
     {"ports", {}, {}, "последовательные порты; отмечен кабель, с которым работала бы программа", RunPorts},
     {"sheet",

@@ -1,9 +1,7 @@
 #include "device_commands.h"
 
 #include <QCoreApplication>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <optional>
@@ -23,7 +21,9 @@
 #include "device/serial_port_list.h"
 #include "device/tracing_cable_driver.h"
 #include "interrupt_stop.h"
+#include "new_card_command.h"
 #include "progress_driver.h"
+#include "random_seed.h"
 #include "run_timeout.h"
 
 namespace {
@@ -76,14 +76,6 @@ std::unique_ptr<CableDriver> RunDriver(const CliArgs& args, const char* title, b
 std::string TimedOutText(const char* stoppedText, int seconds) {
     return std::string(stoppedText) + "\nПрибор не ответил за отведённое время (--timeout " + std::to_string(seconds) +
            " с).";
-}
-
-// The generator is reseeded from the clock; UOO9KT_RANDOM_SEED fixes the seed,
-// so a test can tell the new ID in advance.
-unsigned ProgramSeed() {
-    if (const char* fixed = std::getenv("UOO9KT_RANDOM_SEED"))
-        return static_cast<unsigned>(std::strtoul(fixed, nullptr, 10));
-    return static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count());
 }
 
 }  // namespace
@@ -151,20 +143,27 @@ ReadOutcome ReadDevice(const CliArgs& args) {
 }
 
 int RunRead(const CliArgs& args) {
+    const std::optional<std::string> newCard = args.Value("--new-card");
+    const std::unique_ptr<CardDatabase> db = newCard ? OpenForNewCard(args) : nullptr;
     const ReadOutcome outcome = ReadDevice(args);
     if (const auto out = args.Value("--out")) {
         if (!WriteFileSafely(*out, {{outcome.ReadBack.data(), outcome.ReadBack.size()}})) {
             throw CommandFailure{kDiskWriteError};
         }
     }
+    const int newSlot = db ? AddCardFromDevice(*db, outcome, *newCard) : -1;
     SettingsEntry_v20 block = EmptyCard();
     std::memcpy(&block, outcome.ReadBack.data(), outcome.ReadBack.size());
     const std::string generation = std::to_string(outcome.ReadGeneration);
     if (args.Flag("--json")) {
-        std::cout << CardToJson(block, CardScope::SettingsOnly, {{"Generation", generation}}) << '\n';
+        std::vector<std::pair<std::string, std::string>> extra = {{"Generation", generation}};
+        if (newSlot >= 0) extra.emplace_back("NewCardSlot", std::to_string(newSlot));
+        std::cout << CardToJson(block, CardScope::SettingsOnly, extra) << '\n';
     } else if (!args.Value("--out")) {
         std::cout << CardToText(block, CardScope::SettingsOnly) << "Generation: " << generation << '\n';
     }
+    if (newSlot >= 0 && !args.Flag("--json"))
+        std::cout << "Карточка с кодом " << std::uint32_t{block.KodUoo} << " добавлена в слот " << newSlot << '\n';
     return 0;
 }
 

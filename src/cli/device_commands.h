@@ -13,7 +13,8 @@ int RunProgram(const CliArgs& args);
 // the command.
 ReadOutcome ReadDevice(const CliArgs& args);
 
-// read [--out FILE] [--json]: reads the device's settings block.
+// read [--out FILE] [--json] [--new-card NCARD]: reads the device's settings
+// block; with --new-card also adds it as a new card.
 int RunRead(const CliArgs& args);
 
 // ports: the serial ports, the cable a run would use marked, or why there is

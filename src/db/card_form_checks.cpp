@@ -1,6 +1,7 @@
 #include "card_form_checks.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "db/parse_number.h"
@@ -81,22 +82,10 @@ std::vector<ListedBox> Listed(const CardFormValues& f, const std::pair<std::stri
 
 bool IsPassThroughOrDelayed(int item) { return item > kControlLoopItem; }
 
-}  // namespace
-
-const std::vector<FormBox>& CardFormValues::Boxes(std::string_view field) const {
-    const auto it = fields.find(field);
-    return it != fields.end() ? it->second : kNoBoxes;
-}
-
-const FormBox& CardFormValues::Box(std::string_view field) const { return At(Boxes(field), 0); }
-
-bool DeviceCodeInRange(std::int32_t code) {
-    for (int tab = 0; tab <= 8; ++tab)
-        if (code >= 32000 * tab && code <= 32000 * tab + 799) return true;
-    return code >= 288000 && code <= 319999;
-}
-
-std::string CardFormProblem(const CardFormValues& f, const CardTable& cards, int editedSlot) {
+// Runs the tests in order and hands each failure's message to `stop`, which
+// says whether to end there.
+void CheckCardForm(const CardFormValues& f, const OtherCards& others, int editedSlot,
+                   const std::function<bool(std::string)>& stop) {
     const std::vector<ListedBox> ethernet = Listed(f, kEthernetOrder);
     const std::vector<ListedBox> gsm = Listed(f, kGsmOrder);
     const FormBox& code = f.Box("KodUoo");
@@ -110,20 +99,23 @@ std::string CardFormProblem(const CardFormValues& f, const CardTable& cards, int
             if (b.box->text.empty()) list.AddOnce(b.box->name);
         for (const ListedBox& b : gsm)
             if (b.box->on && b.box->text.empty()) list.AddOnce(b.box->name);
-        if (!list.empty()) return kMissingFields + list.text();
+        if (!list.empty() && stop(kMissingFields + list.text())) return;
     }
     // 2. One control loop.
-    if (std::count(f.Cord.begin(), f.Cord.end(), kControlLoopItem) > 1)
-        return "Разрешается использовать только один управляющий шлейф! Проверьте конфигурацию и убедитесь, что "
-               "только один шлейф включен в положение УПР";
+    if (std::count(f.Cord.begin(), f.Cord.end(), kControlLoopItem) > 1 &&
+        stop("Разрешается использовать только один управляющий шлейф! Проверьте конфигурацию и убедитесь, что "
+             "только один шлейф включен в положение УПР"))
+        return;
     // 3. Pass-through loops only behind an entrance loop.
-    if (std::any_of(f.Cord.begin() + 1, f.Cord.end(), IsPassThroughOrDelayed) && f.Cord[0] != kEntranceLoopItem)
-        return "Использование проходных шлейфов допускается ТОЛЬКО если первый шлейф настроен как ВХОДНОЙ.";
+    if (std::any_of(f.Cord.begin() + 1, f.Cord.end(), IsPassThroughOrDelayed) && f.Cord[0] != kEntranceLoopItem &&
+        stop("Использование проходных шлейфов допускается ТОЛЬКО если первый шлейф настроен как ВХОДНОЙ."))
+        return;
     // 4. Critical balance.
     if (f.balEnable) {
         const std::int32_t v = Number(f.Box("BalCritical"), -1);
-        if (v < 10 || v > 500)
-            return "Задано неверное значение критического баланса SIM. Разрешается задавать значения от 10 до 500р";
+        if ((v < 10 || v > 500) &&
+            stop("Задано неверное значение критического баланса SIM. Разрешается задавать значения от 10 до 500р"))
+            return;
     }
     // 5. Address octets and MAC bytes.
     {
@@ -135,7 +127,7 @@ std::string CardFormProblem(const CardFormValues& f, const CardTable& cards, int
         }
         for (const ListedBox& b : gsm)
             if (b.kind == BoxKind::GsmOctet && b.box->on && Number(*b.box, 999) > 255) list.AddOnce(b.box->name);
-        if (!list.empty()) return "Ошибочные IP/MAC адреса:\n\n" + list.text();
+        if (!list.empty() && stop("Ошибочные IP/MAC адреса:\n\n" + list.text())) return;
     }
     // 6. Ports and PINs.
     {
@@ -149,40 +141,33 @@ std::string CardFormProblem(const CardFormValues& f, const CardTable& cards, int
                 (b.kind == BoxKind::GsmPort && Number(*b.box, 4999) < 5000))
                 list.AddOnce(b.box->name);
         }
-        if (!list.empty())
-            return kWrongData + list.text() +
-                   "\n\n*Номера портов должны быть от 5000 до 65535\n*PIN-коды должны быть 4х-значные";
+        if (!list.empty() && stop(kWrongData + list.text() +
+                                  "\n\n*Номера портов должны быть от 5000 до 65535\n*PIN-коды должны быть 4х-значные"))
+            return;
     }
     // 7. Device code: one range per exchange tab of the monitoring console.
-    if (!DeviceCodeInRange(Number(code, -1))) return kWrongData + "Код УО\n" + kCodeRanges;
+    if (!DeviceCodeInRange(Number(code, -1)) && stop(kWrongData + "Код УО\n" + kCodeRanges)) return;
     // 8. Backup-channel registration interval.
     {
         const std::int32_t v = Number(f.Box("RCControl"), 0);
-        if (v < 10 || v > 255)
-            return "Неверный интервал контроля резервного канала\nЗначение должно быть от 10 до 255 минут";
+        if ((v < 10 || v > 255) &&
+            stop("Неверный интервал контроля резервного канала\nЗначение должно быть от 10 до 255 минут"))
+            return;
     }
     // 9. Duplicate code among the other cards in use.
     const auto codeValue = static_cast<std::uint32_t>(Number(code, 10000));
-    for (int slot = 0; slot < kCardSlots; ++slot) {
-        const SettingsEntry_v20& other = cards[slot];
-        if (slot != editedSlot && IsSlotInUse(other) && other.KodUoo == codeValue)
-            return "Такой код УО уже есть в базе";
-    }
+    if (others.HasCode(codeValue, editedSlot) && stop("Такой код УО уже есть в базе")) return;
     // 10. MAC entered (the first byte is always 0).
-    std::uint8_t mac[6] = {0, 0, 0, 0, 0, 0};
+    std::array<std::uint8_t, 6> mac{};
     bool anyMac = false;
     for (std::size_t i = 1; i < 6; ++i) {
         const std::int32_t v = HexNumber(At(f.Boxes("Mac"), i), 0);
         anyMac = anyMac || v != 0;
         mac[i] = static_cast<std::uint8_t>(v);
     }
-    if (!anyMac) return "MAC адрес не введен";
+    if (!anyMac && stop("MAC адрес не введен")) return;
     // 11. Duplicate MAC.
-    for (int slot = 0; slot < kCardSlots; ++slot) {
-        const SettingsEntry_v20& other = cards[slot];
-        if (slot != editedSlot && IsSlotInUse(other) && std::equal(mac, mac + 6, other.Mac))
-            return "Такой MAC-адрес уже есть в базе. Измените MAC-адрес.";
-    }
+    if (others.HasMac(mac, editedSlot) && stop("Такой MAC-адрес уже есть в базе. Измените MAC-адрес.")) return;
     // 12. Reserved octet values, compared as texts: the first octets of every
     // address, then the last octets (the GSM ones of a SIM in use only).
     {
@@ -200,7 +185,7 @@ std::string CardFormProblem(const CardFormValues& f, const CardTable& cards, int
             const FormBox& last = At(f.Boxes(field), 3);
             if (field == "Mask" ? last.text == "255" : zeroOr255(last.text)) list.AddOnce(last.name);
         }
-        if (!list.empty()) return "Неверно введены IP адреса :\n\n" + list.text();
+        if (!list.empty() && stop("Неверно введены IP адреса :\n\n" + list.text())) return;
     }
     // 13. Return-to-main-channel intervals.
     {
@@ -209,8 +194,9 @@ std::string CardFormProblem(const CardFormValues& f, const CardTable& cards, int
             const std::int32_t v = Number(box, -1);
             return v < 25 || v > 60;
         };
-        if (wrong(f.UseEthPriority, f.Box("TimeEth")) || wrong(f.UseGsmPriority, f.Box("TimeGsm")))
-            return "Неверно введены интервалы перехода на основной канал. Допустимы значения от 25 до 60 минут.";
+        if ((wrong(f.UseEthPriority, f.Box("TimeEth")) || wrong(f.UseGsmPriority, f.Box("TimeGsm"))) &&
+            stop("Неверно введены интервалы перехода на основной канал. Допустимы значения от 25 до 60 минут."))
+            return;
     }
     // 14. GSM login and password of the SIM cards in use.
     {
@@ -223,10 +209,11 @@ std::string CardFormProblem(const CardFormValues& f, const CardTable& cards, int
             if (f.Box("LoginGsm2").text.empty()) list.Add("Логин 2");
             if (f.Box("PassGsm2").text.empty()) list.Add("Пароль 2");
         }
-        if (!list.empty())
-            return kMissingFields + list.text() +
-                   "\nЕсли провайдер не требует ввода \"Логина\" и \"Пароля\", то введите любое слово латинскими "
-                   "буквами или любую цифру, например 1";
+        if (!list.empty() &&
+            stop(kMissingFields + list.text() +
+                 "\nЕсли провайдер не требует ввода \"Логина\" и \"Пароля\", то введите любое слово латинскими "
+                 "буквами или любую цифру, например 1"))
+            return;
     }
     // 15. Balance SMS phones: empty, or eleven characters starting with 8.
     if (f.balEnable) {
@@ -235,18 +222,79 @@ std::string CardFormProblem(const CardFormValues& f, const CardTable& cards, int
             const std::string& text = phone->text;
             if (!text.empty() && !(TypedLength(text) == 11 && text[0] == '8')) list.Add(phone->name);
         }
-        if (!list.empty())
-            return "Неверные данные в полях:\n\n" + list.text() +
-                   "\nВсе используемые номера телефонов должны содержать 11 цифр и начинаться с 8. Чтобы НЕ "
-                   "ИСПОЛЬЗОВАТЬ Телефон РК для дозвона тревог - оставьте поле пустым.";
+        if (!list.empty() &&
+            stop("Неверные данные в полях:\n\n" + list.text() +
+                 "\nВсе используемые номера телефонов должны содержать 11 цифр и начинаться с 8. Чтобы НЕ "
+                 "ИСПОЛЬЗОВАТЬ Телефон РК для дозвона тревог - оставьте поле пустым."))
+            return;
     }
     // 16. Delayed loops need firmware 43.33.
-    if (f.Version == 0 && std::any_of(f.Cord.begin(), f.Cord.end(), IsPassThroughOrDelayed))
-        return "Шлейфы с задержкой на вход доступны только для УОО версии 43.33 и старше";
+    if (f.Version == 0 && std::any_of(f.Cord.begin(), f.Cord.end(), IsPassThroughOrDelayed) &&
+        stop("Шлейфы с задержкой на вход доступны только для УОО версии 43.33 и старше"))
+        return;
     // 17. Entrance delay.
     if (const FormBox& delay = f.Box("TimePass"); delay.on) {
         const std::int32_t v = Number(delay, -1);
-        if (v < 0 || v > 120) return "Задержка входного шлейфа должна бьть в интервале 0-120 сек.";
+        if ((v < 0 || v > 120) && stop("Задержка входного шлейфа должна бьть в интервале 0-120 сек.")) return;
     }
-    return {};
+}
+
+// The duplicate tests over the card table itself: each scans the slots in order.
+class TableScan : public OtherCards {
+public:
+    explicit TableScan(const CardTable& cards) : cards_(cards) {}
+    bool HasCode(std::uint32_t code, int editedSlot) const override {
+        for (int slot = 0; slot < kCardSlots; ++slot) {
+            const SettingsEntry_v20& other = cards_[slot];
+            if (slot != editedSlot && IsSlotInUse(other) && other.KodUoo == code) return true;
+        }
+        return false;
+    }
+    bool HasMac(const std::array<std::uint8_t, 6>& mac, int editedSlot) const override {
+        for (int slot = 0; slot < kCardSlots; ++slot) {
+            const SettingsEntry_v20& other = cards_[slot];
+            if (slot != editedSlot && IsSlotInUse(other) && std::equal(mac.begin(), mac.end(), other.Mac)) return true;
+        }
+        return false;
+    }
+
+private:
+    const CardTable& cards_;
+};
+
+}  // namespace
+
+const std::vector<FormBox>& CardFormValues::Boxes(std::string_view field) const {
+    const auto it = fields.find(field);
+    return it != fields.end() ? it->second : kNoBoxes;
+}
+
+const FormBox& CardFormValues::Box(std::string_view field) const { return At(Boxes(field), 0); }
+
+bool DeviceCodeInRange(std::int32_t code) {
+    for (int tab = 0; tab <= 8; ++tab)
+        if (code >= 32000 * tab && code <= 32000 * tab + 799) return true;
+    return code >= 288000 && code <= 319999;
+}
+
+std::string CardFormProblem(const CardFormValues& form, const OtherCards& others, int editedSlot) {
+    std::string first;
+    CheckCardForm(form, others, editedSlot, [&first](std::string message) {
+        first = std::move(message);
+        return true;
+    });
+    return first;
+}
+
+std::string CardFormProblem(const CardFormValues& form, const CardTable& cards, int editedSlot) {
+    return CardFormProblem(form, TableScan(cards), editedSlot);
+}
+
+std::vector<std::string> CardFormProblems(const CardFormValues& form, const OtherCards& others, int editedSlot) {
+    std::vector<std::string> all;
+    CheckCardForm(form, others, editedSlot, [&all](std::string message) {
+        all.push_back(std::move(message));
+        return false;
+    });
+    return all;
 }

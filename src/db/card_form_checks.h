@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -22,6 +23,8 @@ struct FormBox {
     std::string text;  // as typed, UTF-8
     std::string name;  // what the messages call it: the box's hint
     bool on = true;    // switched on by its own state (a SIM's fields follow its box)
+
+    bool operator==(const FormBox&) const = default;
 };
 
 // What the form holds: the boxes of each field by the field's record name
@@ -37,12 +40,28 @@ struct CardFormValues {
     const std::vector<FormBox>& Boxes(std::string_view field) const;
     // Its first box; an empty one when the form has none.
     const FormBox& Box(std::string_view field) const;
+
+    bool operator==(const CardFormValues&) const = default;
+};
+
+// What the duplicate tests ask of the cards in use other than the one edited.
+class OtherCards {
+public:
+    virtual ~OtherCards() = default;
+    // True when a card in use outside `editedSlot` has this code, or this MAC.
+    virtual bool HasCode(std::uint32_t code, int editedSlot) const = 0;
+    virtual bool HasMac(const std::array<std::uint8_t, 6>& mac, int editedSlot) const = 0;
 };
 
 // The message of the first test the form fails, or "" when the card may be
 // saved. `editedSlot` is the card being edited: the duplicate tests compare
-// with the other cards in use.
+// with the other cards in use, here by scanning the table in slot order.
 std::string CardFormProblem(const CardFormValues& form, const CardTable& cards, int editedSlot);
+std::string CardFormProblem(const CardFormValues& form, const OtherCards& others, int editedSlot);
+
+// The messages of every test the form fails, in the tests' order: what a
+// command lists for a card it may not store. Empty when the card may be saved.
+std::vector<std::string> CardFormProblems(const CardFormValues& form, const OtherCards& others, int editedSlot);
 
 // Device codes of the monitoring console: 800 per exchange tab 0..8, then tab 9.
 bool DeviceCodeInRange(std::int32_t code);

@@ -6,3 +6,9 @@ const SettingsEntry_v20* FindCardInUse(const CardTable& cards, std::uint32_t cod
     }
     return nullptr;
 }
+
+int FirstFreeSlot(const CardTable& cards) {
+    for (int slot = 0; slot < kCardSlots; ++slot)
+        if (!IsSlotInUse(cards[slot])) return slot;
+    return -1;
+}

@@ -70,12 +70,17 @@ std::optional<char> ByteOf(char32_t c) {
 
 std::string Cp1251ToUtf8(std::string_view bytes) {
     std::string out;
+    Cp1251ToUtf8(bytes, out);
+    return out;
+}
+
+void Cp1251ToUtf8(std::string_view bytes, std::string& out) {
+    out.clear();
     out.reserve(bytes.size() * 2);
     for (const char byte : bytes) {
         const auto b = static_cast<unsigned char>(byte);
         AppendUtf8(out, b < 0x80 ? char32_t{b} : char32_t{kHighHalf[b - 0x80]});
     }
-    return out;
 }
 
 std::optional<std::string> Utf8ToCp1251(std::string_view utf8) {
@@ -89,4 +94,11 @@ std::optional<std::string> Utf8ToCp1251(std::string_view utf8) {
         out += *byte;
     }
     return out;
+}
+
+bool IsValidUtf8(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (!NextCharacter(bytes, i)) return false;
+    }
+    return true;
 }

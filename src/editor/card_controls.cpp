@@ -46,12 +46,3 @@ std::vector<QLineEdit*> FieldBoxes(const QWidget* root, std::string_view field) 
                         FindBox(root, q.prefix, 4)};
     return {};
 }
-
-std::vector<std::string_view> BoxedFields() {
-    std::vector<std::string_view> fields;
-    for (const TextControl& t : kTextControls) fields.push_back(t.field);
-    for (const NumberControl& n : kNumberControls) fields.push_back(n.field);
-    for (const QuadControl& q : kOctetControls) fields.push_back(q.field);
-    for (const QuadControl& q : kGsmAddressControls) fields.push_back(q.field);
-    return fields;
-}

@@ -1,12 +1,10 @@
 #include "editor/gsm_address.h"
 
+#include "db/gsm_address.h"
+
 std::array<QString, 4> SplitGsmAddress(const QString& text) {
+    const std::array<std::string, 4> parts = SplitGsmAddressText(text.toStdString());
     std::array<QString, 4> boxes;
-    QString rest = text;
-    for (int box = 3; box >= 0; --box) {
-        const qsizetype dot = rest.lastIndexOf(QLatin1Char('.'));
-        boxes[box] = dot < 0 ? rest : rest.mid(dot + 1);
-        if (dot >= 0) rest.truncate(dot);
-    }
+    for (std::size_t i = 0; i < boxes.size(); ++i) boxes[i] = QString::fromStdString(parts[i]);
     return boxes;
 }

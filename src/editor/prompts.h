@@ -13,8 +13,9 @@ public:
     virtual void message(const QString& caption, const QString& text) = 0;
     // A Yes/No question; true for Yes.
     virtual bool ask(const QString& caption, const QString& text) = 0;
-    // Empty when the operator cancels.
-    virtual QString openFileName(const QString& title) = 0;
+    // Empty when the operator cancels. `filter` lists the file types offered,
+    // as "Карточки (*.csv *.json);;Все файлы (*)"; empty offers every file.
+    virtual QString openFileName(const QString& title, const QString& filter = QString()) = 0;
     virtual QString saveFileName(const QString& title, const QString& proposed) = 0;
     // The system's print dialog over `printer`; true when the operator prints.
     virtual bool print(QPrinter& printer) = 0;

@@ -26,10 +26,11 @@ bool QtPrompts::ask(const QString& caption, const QString& text) {
     return box.exec() == QMessageBox::Yes;
 }
 
-QString QtPrompts::openFileName(const QString& title) {
+QString QtPrompts::openFileName(const QString& title, const QString& filter) {
     QFileDialog dialog(parent_, title);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
+    if (!filter.isEmpty()) dialog.setNameFilter(filter);
     return ChosenName(dialog);
 }
 

@@ -15,7 +15,7 @@ public:
 
     void message(const QString& caption, const QString& text) override;
     bool ask(const QString& caption, const QString& text) override;
-    QString openFileName(const QString& title) override;
+    QString openFileName(const QString& title, const QString& filter = QString()) override;
     QString saveFileName(const QString& title, const QString& proposed) override;
     bool print(QPrinter& printer) override;
 

@@ -199,6 +199,7 @@ void TForm1::CreateMenuAndTimer() {
     popup->addSeparator()->setObjectName(QStringLiteral("N2"));
     addItem("importAction", "Импорт...");
     addItem("mergeAction", "Слияние...");
+    addItem("applyAction", "Загрузить карточки из файла...");
     popup->addSeparator()->setObjectName(QStringLiteral("N3"));
     addItem("visitsAction", "Список для выезда (PDF)...");
 

@@ -9,10 +9,12 @@
 #include <functional>
 #include <string>
 #include <memory>
+#include <optional>
 #include <random>
 
 #include "db/card.h"
 #include "db/card_database.h"
+#include "db/card_form_checks.h"
 #include "db/card_file.h"
 #include "db/day_count.h"
 #include "device/device_threads.h"
@@ -73,6 +75,8 @@ public:
     void RefreshCardList();
     // Copies the controls into `card`, stamping its change date.
     void BuildCardFromControls(SettingsEntry_v20& card);
+    // What the save tests read from the controls now.
+    CardFormValues FormValues();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -111,6 +115,7 @@ private slots:
     void N1Click();
     void importActionClick();
     void mergeActionClick();
+    void applyActionClick();
     // Printing.
     void PrintBtnClick();
     void pdfActionClick();
@@ -144,6 +149,8 @@ private:
     PrintOptions CurrentPrintOptions() const;
     void StampProgrammedCard(const ProgOutcome& outcome);
     void ShowReadBackWindow(const std::uint8_t* block, int generation);
+    // Edit mode on a new card in the first free slot, showing what a device holds.
+    void EditNewCardFromDevice(const SettingsEntry_v20& card);
     void EndRuns();
     void SelectRow(int row);
     QString ValidationMessage();
@@ -170,6 +177,8 @@ private:
     std::mt19937 random_;
     bool ProgRunning = false;
     bool ReadRunning = false;
+    // The device card the read-back window was asked to make, once its read has ended.
+    std::optional<SettingsEntry_v20> deviceCard_;
     // Set when the window closes: completion steps then change nothing on screen.
     bool closing_ = false;
     int progSlot_ = -1;

@@ -1,10 +1,15 @@
-// The database menu: export, CSV export, import and merge.
+// The database menu: export, CSV export, import, merge and cards from a file.
 #include <QAction>
 #include <QMenu>
 #include <QPushButton>
+#include <chrono>
+#include <random>
 
+#include "db/apply_plan.h"
+#include "db/apply_write.h"
 #include "db/csv_file.h"
 #include "db/database_ops.h"
+#include "editor/apply_preview_window.h"
 #include "editor/prompts.h"
 #include "editor/tform1.h"
 #include "ui_tform1.h"
@@ -19,6 +24,8 @@ constexpr const char* kMergeQuestion =
     "приоритет отдается записям с более поздним временем редактирования.\n\nВнимание! Порядок записей "
     "может быть изменен в результате сортировки по коду УО.\n\nРезервная копия текущей БД будет сохранена в "
     "файл 'DB_BACKUP.BAK'.\n\nХотите продолжить загрузку?";
+
+constexpr const char* kCardFilesFilter = "Карточки CSV и JSON (*.csv *.CSV *.json *.JSON);;Все файлы (*)";
 
 std::filesystem::path LocalPath(const QString& name) { return std::filesystem::path(name.toStdString()); }
 
@@ -35,6 +42,7 @@ void TForm1::ConnectDatabaseMenu() {
     attach("N1", &TForm1::N1Click);
     attach("importAction", &TForm1::importActionClick);
     attach("mergeAction", &TForm1::mergeActionClick);
+    attach("applyAction", &TForm1::applyActionClick);
 }
 
 void TForm1::dbActionsBtnClick() { dbActionsPopup->exec(ui_->dbActionsBtn->mapToGlobal(QPoint(5, 5))); }
@@ -91,4 +99,19 @@ void TForm1::mergeActionClick() {
     }
     RefreshCardList();
     SaveDatabase();
+}
+
+void TForm1::applyActionClick() {
+    const QString name =
+        prompts_.openFileName(QString::fromUtf8(kApplyPreviewCaption), QString::fromUtf8(kCardFilesFilter));
+    if (name.isEmpty()) return;
+    // New cards draw their MAC addresses as "Новый MAC адрес" does.
+    std::mt19937 random(
+        static_cast<std::mt19937::result_type>(std::chrono::high_resolution_clock::now().time_since_epoch().count()));
+    ApplyPlan plan = PlanApply(ReadInputFile(LocalPath(name)), *db_, db_->templ, now_(), random);
+    plan.source = LocalPath(name);
+    ApplyPreviewWindow preview(plan, this);
+    if (preview.exec() != QDialog::Accepted) return;
+    if (WriteApplyPlan(*db_, plan, MessageReport()) == ApplyWriteResult::CannotWrite) return;
+    RefreshCardList();
 }

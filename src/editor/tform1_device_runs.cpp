@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <chrono>
 
+#include "db/card_from_device.h"
 #include "device/device_texts.h"
 #include "editor/card_list_model.h"
 #include "editor/device_run_controller.h"
@@ -157,13 +158,19 @@ void TForm1::ReadDone(const ReadOutcome& outcome) {
     SetEditMode(false);
     ReadRunning = false;
     UpdatePrintButton();
+    if (deviceCard_) {
+        const SettingsEntry_v20 card = *deviceCard_;
+        deviceCard_.reset();
+        EditNewCardFromDevice(card);
+    }
 }
 
 void TForm1::ShowReadBackWindow(const std::uint8_t* block, int generation) {
     TForm2* form2 = findChild<TForm2*>();
     if (form2 == nullptr) form2 = new TForm2(this);
     form2->ShowReadBack(block, generation, &db_->cards);
-    form2->exec();
+    // The new card waits for the read to end, which leaves the window out of edit mode.
+    if (form2->exec() == TForm2::kCreateCard) deviceCard_ = CardFromDeviceSettings(block, generation);
 }
 
 // Completion steps after this change nothing on screen.

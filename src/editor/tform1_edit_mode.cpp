@@ -1,8 +1,9 @@
-// Edit mode on and off, deleting a card, closing the window.
+// Edit mode on and off, a new card from a device, deleting a card, closing the window.
 #include <QPushButton>
 #include <chrono>
 #include <random>
 
+#include "db/card_lookup.h"
 #include "editor/device_settings_form.h"
 #include "editor/prompts.h"
 #include "editor/tform1.h"
@@ -43,6 +44,22 @@ void TForm1::BitBtn1Click() {
     EditMode = false;
     ShowCard(db_->cards[selectedSlot_]);
     SetEditMode(false);
+}
+
+void TForm1::EditNewCardFromDevice(const SettingsEntry_v20& card) {
+    const int slot = FirstFreeSlot(db_->cards);
+    if (slot < 0) {
+        prompts_.message(QStringLiteral("Внимание"),
+                         QStringLiteral("В БД нет свободного места: все %1 записей заняты.").arg(kCardSlots));
+        return;
+    }
+    SelectRow(slot + 1);
+    // Shown as a card, not as the template an empty slot shows; the save stamps its own date.
+    SettingsEntry_v20 shown = card;
+    shown.EditDate = now_();
+    ShowCard(shown);
+    EditMode = true;
+    SetEditMode(true);
 }
 
 void TForm1::BitBtn3Click() {

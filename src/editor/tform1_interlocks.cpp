@@ -5,6 +5,7 @@
 #include <random>
 
 #include "db/card_form_checks.h"
+#include "db/new_mac.h"
 #include "editor/combo_texts.h"
 #include "editor/device_settings_form.h"
 #include "editor/shown_text.h"
@@ -84,7 +85,6 @@ void TForm1::PageControl2Change() {
 
 void TForm1::SpeedButton2Click() {
     std::mt19937 generator = ClockSeededGenerator();
-    std::uniform_int_distribution<int> byte(0, 254);
-    c_->Mac[0]->setText(QStringLiteral("00"));
-    for (int i = 1; i < 6; ++i) c_->Mac[i]->setText(HexText(byte(generator), 2));
+    const std::array<std::uint8_t, 6> mac = NewMacAddress(generator);
+    for (int i = 0; i < 6; ++i) c_->Mac[i]->setText(HexText(mac[i], 2));
 }

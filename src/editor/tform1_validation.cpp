@@ -42,7 +42,7 @@ void TForm1::BitBtn2Click() {
 
 // The form's values: every field of the control table, the MAC and the code,
 // which the display shows its own way, and the lists and ticks.
-QString TForm1::ValidationMessage() {
+CardFormValues TForm1::FormValues() {
     Ui::DeviceSettingsForm& d = dev();
     CardFormValues f;
     // Under the central widget only: the read-back window has boxes of the same names.
@@ -56,5 +56,9 @@ QString TForm1::ValidationMessage() {
     f.balEnable = d.balEnable->isChecked();
     f.UseEthPriority = d.UseEthPriority->isChecked();
     f.UseGsmPriority = d.UseGsmPriority->isChecked();
-    return QString::fromStdString(CardFormProblem(f, db_->cards, selectedSlot_));
+    return f;
+}
+
+QString TForm1::ValidationMessage() {
+    return QString::fromStdString(CardFormProblem(FormValues(), db_->cards, selectedSlot_));
 }

@@ -96,6 +96,12 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
     // In the free corner under the programming result.
     Button1->setGeometry(kClientWidth - 14 - 100, kClientHeight - 14 - 28, 100, 28);
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+    // Beside it, for a device whose code has no card.
+    CreateCardButton = new QPushButton(QStringLiteral("Создать карточку"), this);
+    CreateCardButton->setObjectName(QStringLiteral("CreateCardButton"));
+    CreateCardButton->setGeometry(Button1->x() - 8 - 140, Button1->y(), 140, 28);
+    CreateCardButton->hide();
+    connect(CreateCardButton, &QPushButton::clicked, this, [this] { done(kCreateCard); });
 
     // The comparison's outcome, under the programming result and outside the disabled group so it reads clearly.
     CompareResult = new QLabel(this);
@@ -143,6 +149,7 @@ void TForm2::ShowReadBack(const std::uint8_t* block, int generation, const CardT
         CardProgID->clear();
     }
     CompareResult->setVisible(cards != nullptr);
+    CreateCardButton->setVisible(cards != nullptr && card == nullptr);
     CardProgID->setVisible(cards != nullptr);
     GroupBox1->findChild<QLabel*>(QStringLiteral("lblCardProgID"))->setVisible(cards != nullptr);
     // The image CRC: what the card's programming result ID is compared with.

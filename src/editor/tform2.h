@@ -26,10 +26,15 @@ inline constexpr const char* kDiffersProperty = "differsFromCard";
 class TForm2 : public QDialog {
     Q_OBJECT
 public:
+    // What the modal showing returns when the operator asks for a card of the
+    // device's code, which the card table lacks.
+    static constexpr int kCreateCard = 2;
+
     explicit TForm2(QWidget* parent = nullptr);
 
     // Fills the controls from a 358-byte settings block of generation 1 or 2;
-    // with `cards`, also compares it with the card in use of the block's code.
+    // with `cards`, also compares it with the card in use of the block's code,
+    // or offers "Создать карточку" when there is none.
     void ShowReadBack(const std::uint8_t* block, int generation, const CardTable* cards = nullptr);
     void RelayComboBox1Change(QObject* sender);
     void Button1Click();
@@ -49,5 +54,6 @@ private:
     QLineEdit* CardProgID = nullptr;
     QLabel* CompareResult = nullptr;
     QPushButton* Button1 = nullptr;
+    QPushButton* CreateCardButton = nullptr;
     QHash<QWidget*, QString> plainToolTips_;
 };

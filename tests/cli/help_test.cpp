@@ -22,7 +22,7 @@ TEST(ProgramHelp, HelpAndVersionGoToStandardOutput) {
         {UOO9KT_CLI,
          {"read", "--help"},
          "Использование: uoo9kt-cli [--db FILE] read [--port PATH] [--trace FILE] [--timeout SECONDS] [--out FILE] "
-         "[--json]\n"},
+         "[--json] [--new-card NCARD]\n"},
         {UOO9KT_CLI, {"show", "-h"}, "Использование: uoo9kt-cli [--db FILE] show CODE [--json]\n"},
         {UOO9KT_CLI, {"--version"}, "uoo9kt-cli 2.15\n"},
         {UOO9KT_CLI, {"-v"}, "uoo9kt-cli 2.15\n"},

@@ -14,8 +14,10 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 
 #include "db/card_file.h"
+#include "device/device_image.h"
 #include "device/device_texts.h"
 #include "device/serial_port_list.h"
 #include "support/run_process.h"
@@ -432,6 +434,72 @@ TEST_F(CliDevice, NewIdPrintsAsFourCapitalHexDigits) {
     unsetenv("UOO9KT_RANDOM_SEED");
     EXPECT_EQ(ids[0], ids[1]);
     EXPECT_EQ(ids[0], "FCD6\n");
+}
+
+// A device programmed elsewhere, holding `card` in the layout of `generation`.
+std::string DeviceImageFile(const fs::path& dir, const SettingsEntry_v20& card, int generation) {
+    std::uint8_t image[kImageLengthGen2];
+    std::uint16_t crc = 0;
+    std::mt19937 random(3);
+    const int length = BuildDeviceImage(&card, image, &crc, generation, random);
+    const std::string path = (dir / "field.bin").string();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image), length);
+    return path;
+}
+
+TEST_F(CliDevice, ReadNewCardAddsTheDeviceAsACardAndNeverReplacesOne) {
+    const SettingsEntry_v20 field = RealisticCard(555, 0x55);
+    SimProcess sim(UOO9KT_SIM_PATH, {"--no-pacing", "--image", DeviceImageFile(dir_, field, 2)});
+    const ProcessResult read =
+        RunCli({"--db", db_.string(), "read", "--new-card", "Склад 5", "--port", sim.Path(), "--json"});
+    ASSERT_EQ(read.status, 0) << read.err;
+    EXPECT_NE(read.out.find("\"KodUoo\": 555"), std::string::npos);
+    EXPECT_NE(read.out.find("\"NewCardSlot\": 0}"), std::string::npos) << read.out;
+
+    auto table = std::make_unique<CardTable>();
+    SettingsEntry_v20 templ{};
+    ASSERT_TRUE(LoadCardFile(db_, table->data(), kCardSlots, templ));
+    const SettingsEntry_v20& card = (*table)[0];
+    EXPECT_EQ(std::memcmp(&card, &field, kDeviceSettingsSize), 0);
+    EXPECT_EQ(CardText(card.NCard), "\xD1\xEA\xEB\xE0\xE4 5");
+    EXPECT_EQ(card.Version, 2);
+    EXPECT_EQ(card.UseSim, 3);
+    EXPECT_EQ(card.BalEnable, 1);
+    EXPECT_TRUE(IsSlotInUse(card));
+    EXPECT_EQ(double{card.ProgDate}, 0.0);
+    EXPECT_EQ(std::memcmp(&(*table)[3], &card_, kCardSize), 0);
+    // As a save in the window: the template card follows the card saved last.
+    const SettingsEntry_v20 expectedTemplate = MakeTemplateCard(card);
+    EXPECT_EQ(std::memcmp(&templ, &expectedTemplate, kCardSize), 0);
+
+    // The same device again: its code has a card now.
+    const std::string before = FileBytes(db_);
+    SimProcess again(UOO9KT_SIM_PATH, {"--no-pacing", "--image", DeviceImageFile(dir_, field, 2)});
+    const ProcessResult twice = RunCli({"--db", db_.string(), "read", "--new-card", "N2", "--port", again.Path()});
+    EXPECT_EQ(twice.status, 1);
+    EXPECT_EQ(twice.err, "Порт: " + again.Path() +
+                             "\nКарточка с кодом 555 уже есть в базе (слот 0); read --new-card не заменяет карточки\n");
+    EXPECT_EQ(FileBytes(db_), before);
+}
+
+TEST_F(CliDevice, ReadNewCardNamesEveryTestTheCardFails) {
+    SettingsEntry_v20 field = RealisticCard(900, 0x55);
+    field.RCControl = 5;
+    SimProcess sim(UOO9KT_SIM_PATH, {"--no-pacing", "--image", DeviceImageFile(dir_, field, 1)});
+    const std::string before = FileBytes(db_);
+    const ProcessResult read =
+        RunCli({"--db", db_.string(), "read", "--new-card", "N12345678901", "--port", sim.Path()});
+    EXPECT_EQ(read.status, 1);
+    const std::string expected =
+        "Карточка с кодом 900 не добавлена: она не проходит проверки:\n"
+        "слишком длинный текст в поле «Имя карточки в базе ПЦН» (NCard): символов 12, а помещается не больше 10\n"
+        "Ошибочные данные в полях: Код УО; В зависимости";
+    EXPECT_EQ(read.err.substr(read.err.find('\n') + 1, expected.size()), expected) << read.err;
+    EXPECT_NE(read.err.find(
+                  "\nНеверный интервал контроля резервного канала; Значение должно быть от 10 до 255 минут\n"),
+              std::string::npos)
+        << read.err;
+    EXPECT_EQ(FileBytes(db_), before);
 }
 
 }  // namespace

@@ -3,12 +3,16 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QMenu>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
 #include <cstring>
+#include <fstream>
 
 #include "db/day_count.h"
+#include "editor/apply_preview_window.h"
 #include "editor/tform2.h"
+#include "support/card_files.h"
 #include "support/run_process.h"
 #include "tform1_fixture.h"
 
@@ -85,6 +89,38 @@ TEST_F(ScreenshotTest, CardSheetAndVisitListPages) {
             RunProcess("/usr/bin/pdftoppm", {"-png", "-r", "100", pdf.toStdString(), pdf.chopped(4).toStdString()});
         EXPECT_EQ(r.status, 0) << r.err;
     }
+}
+
+// The preview of a file with problems: they come first, "Применить" is off.
+TEST_F(ScreenshotTest, ThePreviewOfAFileWithProblems) {
+    auto db = std::make_unique<CardTables>();
+    db->cards[0] = RealisticCard(700, 0x70);
+    db->templ = CompanyTemplate();
+    WriteDatabase(*db);
+    StartWindow();
+    form->show();
+    std::vector<std::string> lines = NewCardLines(12, 100);
+    lines[4] = "104;N104;Магазин №4;ул. Ленина, 4;3;12;2004;89701014;89701024";
+    lines[7] = "900;N107;Магазин №7;ул. Ленина, 7;3;1007;2007;89701017;89701027";
+    lines[9] = "101;N109;Магазин №9;ул. Ленина, 9;3;1009;2009;89701019;89701029";
+    lines.push_back("700;N700;Склад;ул. Ленина, 1;3;1234;4321;8970101000000001;8970102000000002");
+    const QString file = dir.filePath("cards.csv");
+    std::ofstream(file.toStdString(), std::ios::binary) << NewCardsCsv(lines);
+    prompts.fileNames = {file};
+    WhenModalOpens<ApplyPreviewWindow>([](ApplyPreviewWindow& preview) {
+        Save(preview, "apply_preview");
+        preview.findChild<QPushButton*>("CancelButton")->click();
+    });
+    Choose("applyAction");
+
+    // A device whose code has no card: the read-back window offers one.
+    TForm2 readBack;
+    std::uint8_t block[kSettingsSize];
+    const SettingsEntry_v20 field = RealisticCard(555, 0x55);
+    std::memcpy(block, &field, kSettingsSize);
+    readBack.ShowReadBack(block, 2, &db->cards);
+    readBack.show();
+    Save(readBack, "tform2_create_card");
 }
 
 // The list's device states and its filter.

@@ -28,7 +28,10 @@ public:
         answers.pop_front();
         return answer;
     }
-    QString openFileName(const QString& title) override { return fileName(title); }
+    QString openFileName(const QString& title, const QString& filter = QString()) override {
+        filters.push_back(filter);
+        return fileName(title);
+    }
     QString saveFileName(const QString& title, const QString& proposed) override {
         proposedNames.push_back(proposed);
         return fileName(title);
@@ -52,6 +55,7 @@ public:
     std::vector<Shown> messages;
     std::vector<Shown> questions;
     std::vector<QString> dialogs;
+    std::vector<QString> filters;  // of each open dialog
     std::vector<QString> proposedNames;
     // Runs while a message is "open", as the operator reads it.
     std::function<void(const Shown&)> onMessage;

@@ -4,11 +4,13 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
@@ -26,6 +28,18 @@ inline constexpr double kFixedNow = 45000.5;  // 15.03.2023 12:00:00
 class TForm2;
 // Once the read-back window is open modally (looked for every 20 ms), runs `act` on it.
 void WhenReadBackOpens(std::function<void(TForm2&)> act);
+
+// Once a modal window of that class is open (looked for every 20 ms), runs `act` on it.
+template <class Window>
+void WhenModalOpens(std::function<void(Window&)> act) {
+    QTimer::singleShot(20, [act = std::move(act)]() mutable {
+        auto* window = qobject_cast<Window*>(QApplication::activeModalWidget());
+        if (window == nullptr)
+            WhenModalOpens<Window>(std::move(act));
+        else
+            act(*window);
+    });
+}
 
 // Types `text` key by key as a keyboard would (any characters, one event each).
 void TypeInto(QWidget* widget, const QString& text);

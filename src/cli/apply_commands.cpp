@@ -1,0 +1,116 @@
+#include "apply_commands.h"
+
+#include <iostream>
+#include <random>
+
+#include "cli_database.h"
+#include "db/apply_plan.h"
+#include "db/apply_report.h"
+#include "db/apply_write.h"
+#include "db/card_fields.h"
+#include "db/card_json.h"
+#include "db/day_count.h"
+#include "db/message_line.h"
+#include "random_seed.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// In JSON as the text lines: PINs, PUKs and passwords masked unless empty.
+std::string ShownJson(const SettingsEntry_v20& card, const CardField& field) {
+    if (IsSecretField(field) && !FieldText(card, field).empty()) return JsonString(std::string(kSecretMask));
+    return FieldJson(card, field);
+}
+
+// One line per row: the code, what happens to it, and each changed field as "Field: old → new".
+std::string RowLines(const ApplyPlan& plan) {
+    std::string out;
+    for (const ApplyRow& row : plan.rows) {
+        out += std::to_string(row.code) + '\t' + ApplyActionTitle(row.action);
+        for (const CardField* field : row.changed) out += '\t' + ChangeText(row, *field);
+        out += '\n';
+    }
+    return out;
+}
+
+std::string RowsJson(const ApplyPlan& plan) {
+    std::string out;
+    const char* separator = "";
+    for (const ApplyRow& row : plan.rows) {
+        std::string changes;
+        const char* between = "";
+        for (const CardField* field : row.changed) {
+            changes += between + ("{\"Field\": " + JsonString(std::string(field->name)) + ", \"Before\": " +
+                                  ShownJson(row.before, *field) + ", \"After\": " + ShownJson(row.after, *field) + "}");
+            between = ", ";
+        }
+        out += separator + ("{\"Row\": " + std::to_string(row.row) + ", \"KodUoo\": " + std::to_string(row.code) +
+                            ", \"Action\": \"" + ApplyActionKey(row.action) +
+                            "\", \"Slot\": " + std::to_string(row.slot) + ", \"Changes\": [" + changes + "]}");
+        separator = ",\n  ";
+    }
+    return out;
+}
+
+std::string ProblemsJson(const std::vector<InputProblem>& problems) {
+    std::string out;
+    const char* separator = "";
+    for (const InputProblem& p : problems) {
+        out += separator + ("{\"Row\": " + std::to_string(p.row) +
+                            ", \"KodUoo\": " + (p.code.empty() ? std::string("null") : JsonString(p.code)) +
+                            ", \"Message\": " + JsonString(p.text) + "}");
+        separator = ",\n  ";
+    }
+    return out;
+}
+
+std::string Document(const ApplyPlan& plan, const std::vector<InputProblem>& problems, bool dryRun, bool applied) {
+    return "{\"File\": " + JsonString(plan.source.string()) + ", \"DryRun\": " + (dryRun ? "true" : "false") +
+           ", \"Applied\": " + (applied ? "true" : "false") +
+           ", \"New\": " + std::to_string(plan.Count(ApplyAction::New)) +
+           ", \"Changed\": " + std::to_string(plan.Count(ApplyAction::Changed)) +
+           ", \"Unchanged\": " + std::to_string(plan.Count(ApplyAction::Unchanged)) + ",\n \"Rows\": [" +
+           RowsJson(plan) + "],\n \"Problems\": [" + ProblemsJson(problems) + "]}\n";
+}
+
+std::string ProblemLines(const std::vector<InputProblem>& problems, const fs::path& file) {
+    std::string out;
+    for (const InputProblem& p : problems) {
+        out += (p.row == 0 ? file.string() : ProblemPlace(p)) + ": " + OneLine(p.text) + '\n';
+    }
+    return out;
+}
+
+}  // namespace
+
+int RunApply(const CliArgs& args) {
+    const fs::path file = ExistingInputFile(args.positional[0]);
+    const bool dryRun = args.Flag("--dry-run");
+    const bool json = args.Flag("--json");
+    const std::optional<std::uint32_t> templateCode =
+        args.Value("--template") ? std::optional(ParseCode(*args.Value("--template"))) : std::nullopt;
+    // A dry run writes nothing, so it needs no lock.
+    const std::unique_ptr<CardDatabase> db = OpenCliDatabase(args, dryRun ? DatabaseUse::Read : DatabaseUse::Write);
+    const SettingsEntry_v20 templ = templateCode ? MakeTemplateCard(CardWithCode(*db, *templateCode)) : db->templ;
+
+    std::mt19937 random(ProgramSeed());
+    ApplyPlan plan = PlanApply(ReadInputFile(file), *db, templ, DayCountNow(), random);
+    plan.source = file;
+    const std::vector<InputProblem> problems = ApplyProblems(plan);
+
+    if (dryRun || !problems.empty()) {
+        std::cout << (json ? Document(plan, problems, dryRun, false) : dryRun ? RowLines(plan) : std::string());
+        if (!json) std::cerr << ProblemLines(problems, file);
+        return problems.empty() ? 0 : 1;
+    }
+    if (!db->CanSave()) throw CommandFailure{CannotSaveText(*db)};
+    switch (WriteApplyPlan(*db, plan, StderrReport())) {
+        case ApplyWriteResult::Written:
+        case ApplyWriteResult::NothingChanged: break;
+        case ApplyWriteResult::CannotWrite:
+        case ApplyWriteResult::SaveFailed: throw CommandFailure{};
+    }
+    std::cout << (json ? Document(plan, problems, false, true) : ApplySummary(plan) + "\n");
+    return 0;
+}

@@ -1,0 +1,44 @@
+#include "new_card_command.h"
+
+#include "cli_database.h"
+#include "db/card_form_values.h"
+#include "db/card_from_device.h"
+#include "db/card_index.h"
+#include "db/card_lookup.h"
+#include "db/cp1251.h"
+#include "db/day_count.h"
+#include "db/message_line.h"
+
+std::unique_ptr<CardDatabase> OpenForNewCard(const CliArgs& args) {
+    std::unique_ptr<CardDatabase> db = OpenCliDatabase(args, DatabaseUse::Write);
+    if (!db->CanSave()) throw CommandFailure{CannotSaveText(*db)};
+    return db;
+}
+
+int AddCardFromDevice(CardDatabase& db, const ReadOutcome& outcome, const std::string& ncard) {
+    SettingsEntry_v20 card = CardFromDeviceSettings(outcome.ReadBack.data(), outcome.ReadGeneration);
+    const std::uint32_t code = card.KodUoo;
+    if (const SettingsEntry_v20* existing = FindCardInUse(db.cards, code)) {
+        throw CommandFailure{"Карточка с кодом " + std::to_string(code) + " уже есть в базе (слот " +
+                             std::to_string(existing - db.cards.data()) + "); read --new-card не заменяет карточки"};
+    }
+    const int slot = FirstFreeSlot(db.cards);
+    if (slot < 0) throw CommandFailure{"В БД нет свободного слота: все " + std::to_string(kCardSlots) + " заняты"};
+    const std::optional<std::string> number = Utf8ToCp1251(ncard);
+    if (!number) throw CommandFailure{"В номере карточки есть символ, которого нет в кодировке Windows-1251: " + ncard};
+    SetCardText(card.NCard, *number);
+    FullTexts fullTexts;
+    if (number->size() >= sizeof card.NCard) fullTexts["NCard"] = *number;
+    card.EditDate = DayCountNow();
+
+    const std::vector<std::string> problems = CardSaveProblems(card, fullTexts, CardIndex(db.cards), slot);
+    if (!problems.empty()) {
+        std::string text = "Карточка с кодом " + std::to_string(code) + " не добавлена: она не проходит проверки:";
+        for (const std::string& p : problems) text += "\n" + OneLine(p);
+        throw CommandFailure{text};
+    }
+    db.cards[slot] = card;
+    db.templ = MakeTemplateCard(card);
+    SaveCliDatabase(db);
+    return slot;
+}

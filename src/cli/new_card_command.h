@@ -1,0 +1,20 @@
+// read --new-card NCARD: the device a company took over without its card
+// becomes a card in the first free slot, under the save's rules.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "cli_args.h"
+#include "db/card_database.h"
+#include "device/device_runs.h"
+
+// The database, locked and checked writable before the device is read, so a
+// run never ends in a card that cannot be saved.
+std::unique_ptr<CardDatabase> OpenForNewCard(const CliArgs& args);
+
+// Adds the card of what the device holds, `ncard` (UTF-8) its card number,
+// stamps its change date, renews the template card as a save does, and saves.
+// Returns its slot. Never replaces a card: a code already in use, a full
+// database or a failed save test ends the command with the reasons.
+int AddCardFromDevice(CardDatabase& db, const ReadOutcome& outcome, const std::string& ncard);
