@@ -2,6 +2,7 @@
 
 #include "db_commands.h"
 #include "device_commands.h"
+#include "history_commands.h"
 #include "verify_commands.h"
 
 const std::vector<CliOption> kCliOptions = {
@@ -13,6 +14,7 @@ const std::vector<CliOption> kCliOptions = {
     {"--json", nullptr, "вывод в JSON"},
     {"--verify", nullptr, "после программирования считать прибор и сравнить с карточкой"},
     {"--dry-run", nullptr, "только показать, что будет сделано; ничего не записывать"},
+    {"--show-secrets", nullptr, "показать PIN, PUK и пароли"},
     {"--help", nullptr, "эта справка; с командой — справка по команде", "-h"},
     {"--version", nullptr, "версия программы", "-v"},
 };
@@ -44,6 +46,12 @@ const std::vector<CliCommand> kCliCommands = {
     {"read", {}, RunOptionsAnd({"--out", "--json"}), "прочитать блок настроек из прибора", RunRead},
     {"verify", {"CODE"}, RunOptionsAnd({"--json"}), "сравнить прибор с карточкой этого кода", RunVerify},
     {"ports", {}, {}, "последовательные порты; отмечен кабель, с которым работала бы программа", RunPorts},
+    {"history",
+     {"CODE"},
+     {"--json", "--show-secrets"},
+     "журнал изменений карточки с этим кодом УО, новые записи первыми",
+     RunHistory},
+    {"diff", {"CODE"}, {"--show-secrets"}, "что изменилось в карточке после её программирования", RunDiff},
 };
 
 bool IsGlobalCliOption(const std::string& name) { return name == "--db" || name == "--help" || name == "--version"; }

@@ -10,6 +10,7 @@ namespace fs = std::filesystem;
 
 std::unique_ptr<CardDatabase> OpenCliDatabase(const CliArgs& args, DatabaseUse use) {
     auto db = std::make_unique<CardDatabase>(args.Value("--db").value_or(kDatabaseFileName));
+    db->SetHistoryWarning([](const std::string& text) { std::cerr << text << '\n'; });
     // A writer's lock comes before the load, so no other writer changes the file under it.
     if (use != DatabaseUse::Read && db->Lock() == WriterLock::Status::HeldElsewhere) {
         throw CommandFailure{db->LockedText()};
@@ -39,7 +40,7 @@ std::unique_ptr<CardDatabase> OpenCliDatabase(const CliArgs& args, DatabaseUse u
     return db;
 }
 
-void SaveCliDatabase(const CardDatabase& db) {
+void SaveCliDatabase(CardDatabase& db) {
     if (!db.Save(StderrReport())) throw CommandFailure{};
 }
 

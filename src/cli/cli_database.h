@@ -25,11 +25,12 @@ enum class DatabaseUse {
 
 // The database named by --db, or the default one, loaded for `use`. An
 // existing file that does not load completely is refused unless it is to be
-// replaced, so nothing saves over it.
+// replaced, so nothing saves over it. A change history that cannot be written
+// is told in one line on standard error and changes no exit status.
 std::unique_ptr<CardDatabase> OpenCliDatabase(const CliArgs& args, DatabaseUse use = DatabaseUse::Read);
 
 // Saves; a failure ends the command (the message is already printed).
-void SaveCliDatabase(const CardDatabase& db);
+void SaveCliDatabase(CardDatabase& db);
 
 // A file to bring in (import, merge): an empty or missing name ends the command.
 std::filesystem::path ExistingInputFile(const std::string& name);

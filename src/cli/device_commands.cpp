@@ -114,7 +114,7 @@ int RunProgram(const CliArgs& args) {
     if (timedOut) throw CommandFailure{TimedOutText(kProgStoppedText, timeout)};
     if (!outcome.RunSucceeded) throw CommandFailure{kProgStoppedText};
 
-    StampProgrammedCard(card, outcome.NewProgID, DayCountNow());
+    db->StampProgrammed(static_cast<int>(&card - db->cards.data()), outcome.NewProgID, DayCountNow());
     std::cout << ProgIdText(outcome.NewProgID) << std::endl;
     if (!db->Save(StderrReport())) {
         throw CommandFailure{"Прибор запрограммирован, но карточка не сохранена; ID в приборе: " +
