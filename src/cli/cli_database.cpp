@@ -5,10 +5,13 @@
 #include "cli_args.h"
 #include "db/database_ops.h"
 #include "db/file_system.h"
+#include "interrupt_stop.h"
 
 namespace fs = std::filesystem;
 
 std::unique_ptr<CardDatabase> OpenCliDatabase(const CliArgs& args, DatabaseUse use) {
+    // A writer's save is never cut off by Ctrl+C.
+    if (use != DatabaseUse::Read) DeferInterrupts();
     auto db = std::make_unique<CardDatabase>(args.Value("--db").value_or(kDatabaseFileName));
     db->SetHistoryWarning([](const std::string& text) { std::cerr << text << '\n'; });
     // A writer's lock comes before the load, so no other writer changes the file under it.

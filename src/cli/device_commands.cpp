@@ -99,46 +99,54 @@ int RunProgram(const CliArgs& args) {
     PortApplication app;
     std::mt19937 random(ProgramSeed());
     const int length = card.Version == 1 ? kImageLengthGen1 : kImageLengthGen2;
-    const std::unique_ptr<CableDriver> driver =
-        RunDriver(args, "Программирование", false, (length + kFrameDataMax - 1) / kFrameDataMax);
     ProgOutcome outcome;
     bool timedOut = false;
     {
+        // The progress line ends with the run, before anything else is printed.
+        const std::unique_ptr<CableDriver> driver =
+            RunDriver(args, "Программирование", false, (length + kFrameDataMax - 1) / kFrameDataMax);
         FTDI_Controller link(*driver);
         StopOnInterrupt stopOnInterrupt(link);
         RunTimeout runTimeout(link, timeout);
         ExecuteProgramming(link, card, random, outcome);
         timedOut = runTimeout.Fired();
     }
-    if (outcome.RunFailed) throw CommandFailure{ProgFailedText(outcome.FailReason)};
-    if (timedOut) throw CommandFailure{TimedOutText(kProgStoppedText, timeout)};
-    if (!outcome.RunSucceeded) throw CommandFailure{kProgStoppedText};
+    // A device that took the image is recorded, whatever stopped the run after that.
+    if (!outcome.RunSucceeded) {
+        if (outcome.RunFailed) throw CommandFailure{ProgFailedText(outcome.FailReason)};
+        if (timedOut) throw CommandFailure{TimedOutText(kProgStoppedText, timeout)};
+        throw CommandFailure{kProgStoppedText};
+    }
 
+    // Scripts take the printed ID for the card's: it is printed only once the card is saved.
     db->StampProgrammed(static_cast<int>(&card - db->cards.data()), outcome.NewProgID, DayCountNow());
-    std::cout << ProgIdText(outcome.NewProgID) << std::endl;
     if (!db->Save(StderrReport())) {
         throw CommandFailure{"Прибор запрограммирован, но карточка не сохранена; ID в приборе: " +
                              ProgIdText(outcome.NewProgID)};
     }
+    std::cout << ProgIdText(outcome.NewProgID) << std::endl;
     return 0;
 }
 
 ReadOutcome ReadDevice(const CliArgs& args) {
     const int timeout = TimeoutSeconds(args);
     PortApplication app;
-    const std::unique_ptr<CableDriver> driver = RunDriver(args, "Считывание", true, 0);
     ReadOutcome outcome;
     bool timedOut = false;
     {
+        // The progress line ends with the run, before anything else is printed.
+        const std::unique_ptr<CableDriver> driver = RunDriver(args, "Считывание", true, 0);
         FTDI_ReadCtrl link(*driver);
         StopOnInterrupt stopOnInterrupt(link);
         RunTimeout runTimeout(link, timeout);
         ExecuteReading(link, outcome);
         timedOut = runTimeout.Fired();
     }
-    if (outcome.RunFailed) throw CommandFailure{ReadFailedText(outcome.FailReason)};
-    if (timedOut) throw CommandFailure{TimedOutText(kReadStoppedText, timeout)};
-    if (!outcome.RunSucceeded) throw CommandFailure{kReadStoppedText};
+    if (!outcome.RunSucceeded) {
+        if (outcome.RunFailed) throw CommandFailure{ReadFailedText(outcome.FailReason)};
+        if (timedOut) throw CommandFailure{TimedOutText(kReadStoppedText, timeout)};
+        throw CommandFailure{kReadStoppedText};
+    }
     return outcome;
 }
 

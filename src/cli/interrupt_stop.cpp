@@ -3,30 +3,42 @@
 #include <atomic>
 #include <csignal>
 
+#include "cli_database.h"
+
 namespace {
 
-static_assert(std::atomic<bool>::is_always_lock_free, "Stop must be safe in a signal handler");
+static_assert(std::atomic<bool>::is_always_lock_free, "the flag must be safe in a signal handler");
+static_assert(std::atomic<FTDI_Controller*>::is_always_lock_free, "the link must be safe in a signal handler");
 
-// A signal handler reaches the link only through a process-wide pointer.
+// A signal handler reaches the command only through process-wide atomics.
+std::atomic<bool> interrupted{false};
 std::atomic<FTDI_Controller*> interruptedLink{nullptr};
-struct sigaction previousAction {};
 
 void OnInterrupt(int) {
+    interrupted.store(true);
     if (FTDI_Controller* link = interruptedLink.load()) link->Stop();
 }
 
 }  // namespace
 
-StopOnInterrupt::StopOnInterrupt(FTDI_Controller& link) {
-    interruptedLink.store(&link);
+void DeferInterrupts() {
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, &previousAction);
+    sigaction(SIGINT, &action, nullptr);
 }
 
-StopOnInterrupt::~StopOnInterrupt() {
-    sigaction(SIGINT, &previousAction, nullptr);
-    interruptedLink.store(nullptr);
+bool Interrupted() { return interrupted.load(); }
+
+void EndIfInterrupted() {
+    if (Interrupted()) throw CommandFailure{"Прервано (Ctrl+C); ничего не изменено."};
 }
+
+StopOnInterrupt::StopOnInterrupt(FTDI_Controller& link) {
+    DeferInterrupts();
+    interruptedLink.store(&link);
+    if (interrupted.load()) link.Stop();
+}
+
+StopOnInterrupt::~StopOnInterrupt() { interruptedLink.store(nullptr); }

@@ -74,11 +74,17 @@ int WriteExchange(FTDI_Controller& link) {
 
     std::uint8_t frame[kFrameBufferSize];
     int frameLength = MakeFrame(frame, link.TxBuffer, kFrameDataMax);
+    bool endFrame = false;
+    // Once the end frame is out the device may take the image at any moment: a
+    // stop then waits for its verdict, so a device that took the image is
+    // never reported as not programmed (the idle limit still ends the wait).
+    bool endSent = false;
     int offset = 0;
     int idle = 0;
-    while (link.Running.load()) {
+    while (link.Running.load() || endSent) {
         if (pending) {
             if (!SendAll(link, frame, frameLength)) return kExchangeCableError;
+            endSent = endSent || endFrame;
             offset += kFrameDataMax;
             pending = false;
             idle = 0;
@@ -89,6 +95,7 @@ int WriteExchange(FTDI_Controller& link) {
                 // offset runs on past the image, so only a data frame points into it.
                 const int n = offset < length ? std::min(kFrameDataMax, length - offset) : 0;
                 frameLength = MakeFrame(frame, n > 0 ? link.TxBuffer + offset : link.TxBuffer, n);
+                endFrame = n == 0;
                 pending = true;
             } else if (Replied(link, kWordOk)) {
                 return kExchangeDone;

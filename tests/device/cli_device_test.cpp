@@ -186,6 +186,15 @@ TEST_F(CliDevice, TimeoutStopsARunTheDeviceNeverAnswers) {
     EXPECT_EQ(bad.status, 2);
 }
 
+// --timeout 0 is no limit: a device that takes its time is programmed.
+TEST_F(CliDevice, TimeoutZeroSetsNoLimit) {
+    SimProcess sim(UOO9KT_SIM_PATH, {"--ready-gap", "1500"});
+    const ProcessResult program =
+        RunCli({"--db", db_.string(), "program", "777", "--port", sim.Path(), "--timeout", "0"});
+    ASSERT_EQ(program.status, 0) << program.err;
+    EXPECT_EQ(sim.Count("image 358 ok " + program.out.substr(0, 4)), 1);
+}
+
 // Scripts get no progress line; the port used comes first on standard
 // error; the trace holds every frame and only its owner may read it.
 TEST_F(CliDevice, ProgramNamesItsPortAndWritesAPrivateTrace) {
@@ -218,22 +227,52 @@ TEST_F(CliDevice, PortsWorksWithoutACable) {
     EXPECT_EQ(ports.out.find("<- кабель программы"), std::string::npos);
 }
 
-// With standard error on a terminal, the run shows its phase and frames there.
-TEST_F(CliDevice, ProgressGoesToATerminal) {
-    SimProcess sim(UOO9KT_SIM_PATH, {"--no-pacing", "--ready-next"});
+// What a terminal shows for these bytes: a carriage return goes back to the
+// line's start, ESC [ K erases to its end, a line feed starts the next line,
+// and every other character (a UTF-8 sequence counts as one) takes one cell.
+std::vector<std::u32string> Screen(const std::string& bytes) {
+    std::vector<std::u32string> lines(1);
+    std::size_t column = 0;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c == '\r') {
+            column = 0, ++i;
+        } else if (c == '\n') {
+            lines.emplace_back(column, U' '), ++i;
+        } else if (bytes.compare(i, 3, "\x1b[K") == 0) {
+            if (lines.back().size() > column) lines.back().resize(column);
+            i += 3;
+        } else {
+            const int length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+            char32_t point = length == 1 ? c : c & (0x3F >> (length - 1));
+            for (int k = 1; k < length && i + k < bytes.size(); ++k) point = point << 6 | (bytes[i + k] & 0x3F);
+            std::u32string& line = lines.back();
+            if (line.size() <= column) line.resize(column + 1, U' ');
+            line[column++] = point;
+            i += static_cast<std::size_t>(length);
+        }
+    }
+    return lines;
+}
+
+std::u32string Wide(const std::string& utf8) { return Screen(utf8).front(); }
+
+// Runs the CLI with standard output and standard error on one terminal, as an
+// operator sees it, and gives the lines of the screen and the exit status.
+std::pair<std::vector<std::u32string>, int> OnTerminal(const std::vector<std::string>& args) {
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
+    EXPECT_GE(master, 0);
+    EXPECT_EQ(grantpt(master), 0);
+    EXPECT_EQ(unlockpt(master), 0);
     const std::string slave = ptsname(master);
     const pid_t pid = fork();
     if (pid == 0) {
         const int fd = open(slave.c_str(), O_RDWR | O_NOCTTY);
         dup2(fd, STDERR_FILENO);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
+        dup2(fd, STDOUT_FILENO);
         std::string program = UOO9KT_CLI_PATH;
-        std::vector<std::string> words = {program, "--db", db_.string(), "program", "777", "--port", sim.Path()};
+        std::vector<std::string> words = {program};
+        words.insert(words.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& w : words) argv.push_back(w.data());
         argv.push_back(nullptr);
@@ -252,9 +291,43 @@ TEST_F(CliDevice, ProgressGoesToATerminal) {
     close(master);
     int status = 0;
     waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
-    EXPECT_NE(shown.find("Программирование: ожидание ответа прибора"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("кадр 12 из 12, 358 байт"), std::string::npos) << shown;
+    return {Screen(shown), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+bool HasLine(const std::vector<std::u32string>& screen, const std::u32string& line) {
+    return std::find(screen.begin(), screen.end(), line) != screen.end();
+}
+
+std::string Shown(const std::vector<std::u32string>& screen) {
+    std::string text;
+    for (const std::u32string& line : screen) {
+        for (const char32_t c : line) text += c < 0x80 ? static_cast<char>(c) : '?';
+        text += '\n';
+    }
+    return text;
+}
+
+// On a terminal the run shows its phase and frames on one line rewritten in
+// place, and ends it before anything else is printed: the new ID, or a
+// failure's message, starts a line of its own.
+TEST_F(CliDevice, ProgressLineEndsBeforeTheIdOrTheFailure) {
+    SimProcess sim(UOO9KT_SIM_PATH, {"--no-pacing", "--ready-next"});
+    setenv("UOO9KT_RANDOM_SEED", "4", 1);
+    const auto [screen, status] = OnTerminal({"--db", db_.string(), "program", "777", "--port", sim.Path()});
+    unsetenv("UOO9KT_RANDOM_SEED");
+    ASSERT_EQ(status, 0) << Shown(screen);
+    EXPECT_TRUE(HasLine(screen, Wide("Программирование: кадр 12 из 12, 358 байт"))) << Shown(screen);
+    EXPECT_TRUE(HasLine(screen, U"FCD6")) << Shown(screen);
+
+    SimProcess failing(UOO9KT_SIM_PATH, {"--no-pacing", "--fault", "transfer-error:4"});
+    const auto [failed, failedStatus] = OnTerminal({"--db", db_.string(), "program", "777", "--port", failing.Path()});
+    EXPECT_EQ(failedStatus, 1);
+    EXPECT_TRUE(HasLine(failed, Wide("Программирование НЕ проведено!"))) << Shown(failed);
+
+    SimProcess reader(UOO9KT_SIM_PATH, {"--no-pacing"});
+    const auto [read, readStatus] = OnTerminal({"read", "--port", reader.Path()});
+    EXPECT_EQ(readStatus, 0);
+    EXPECT_TRUE(HasLine(read, Wide("GateIP1: 0.0.0.0"))) << Shown(read);
 }
 
 // Waits until some process holds the writer's lock of `db`.
@@ -316,7 +389,8 @@ TEST_F(CliDevice, ProgramRefusesADatabaseItCouldNotSaveBeforeTheRun) {
 }
 
 // The save fails after the device took the image: the operator learns the ID
-// now in the device.
+// now in the device, and standard output, which scripts take for the card's
+// ID, stays empty.
 TEST_F(CliDevice, SaveFailingAfterTheRunNamesTheIdInTheDevice) {
     SimProcess sim(UOO9KT_SIM_PATH, {"--ready-gap", "1000"});
     const ProcessResult program = RunCli({"--db", db_.string(), "program", "777", "--port", sim.Path()}, [&](pid_t) {
@@ -324,9 +398,11 @@ TEST_F(CliDevice, SaveFailingAfterTheRunNamesTheIdInTheDevice) {
         fs::permissions(db_, fs::perms::owner_read);
     });
     EXPECT_EQ(program.status, 1);
-    ASSERT_EQ(program.out.size(), 5u) << program.out;
-    EXPECT_NE(program.err.find("ID в приборе: " + program.out.substr(0, 4)), std::string::npos) << program.err;
-    EXPECT_EQ(sim.Count("image 358 ok " + program.out.substr(0, 4)), 1);
+    EXPECT_EQ(program.out, "");
+    const std::string said = "ID в приборе: ";
+    const std::size_t at = program.err.find(said);
+    ASSERT_NE(at, std::string::npos) << program.err;
+    EXPECT_EQ(sim.Count("image 358 ok " + program.err.substr(at + said.size(), 4)), 1) << program.err;
 }
 
 // With the seed fixed the new ID is known, and it holds letters: they print in capitals.
