@@ -28,15 +28,19 @@ bool Differs(const SettingsEntry_v20& a, const SettingsEntry_v20& b, const CardF
     return field.kind != FieldKind::Text || FieldText(a, field) != FieldText(b, field);
 }
 
-// The settings a device holds after a run: the settings block (its tail drawn
-// afresh for the image, so left out) and the firmware generation.
+// The card's fields the image is built from beyond the settings block: which
+// SIM cards are in use and whether the balance is checked (the image leaves
+// out what they switch off) and the firmware generation.
+constexpr std::string_view kImageShapingFields[] = {"UseSim", "BalEnable", "Version"};
+
+// What a device holds after a run: the settings block (its tail drawn afresh
+// for the image, so left out) and the fields that shaped the image.
 HistoryJson WrittenSettings(const SettingsEntry_v20& card) {
     HistoryJson settings = HistoryJson::object();
     for (const CardField& field : SettingsFields()) {
         if (CountsAsChange(field)) settings[std::string(field.name)] = FieldValue(card, field);
     }
-    const CardField& version = *FindCardField("Version");
-    settings[std::string(version.name)] = FieldValue(card, version);
+    for (std::string_view name : kImageShapingFields) settings[std::string(name)] = FieldValue(card, *FindCardField(name));
     return settings;
 }
 

@@ -42,7 +42,9 @@ struct HistoryEntry {
     std::string file;                 // import, merge, apply: the file the cards came from
     std::string restoredFrom;         // restore: the time of the entry whose version was restored
     std::vector<FieldChange> changes;
-    HistoryJson settings;  // program: the device settings written and the card's Version; null otherwise
+    // program: the device settings written and the fields that shaped the
+    // image (UseSim, BalEnable, Version); null otherwise
+    HistoryJson settings;
 };
 
 // The change and programming dates (every save and run stamps them; the entry's
@@ -78,5 +80,6 @@ std::string HistoryLine(const HistoryEntry& entry);
 // action, the time or the code.
 std::optional<HistoryEntry> ParseHistoryLine(std::string_view line);
 
-// The entry with PINs, PUKs and passwords shown as kSecretMask.
+// The entry with PINs, PUKs and passwords shown as kSecretMask; an empty one
+// stays empty.
 HistoryEntry MaskSecrets(HistoryEntry entry);

@@ -78,9 +78,10 @@ TEST(ChangeHistory, ProgramEntryHoldsTheNewIdAndTheSettingsWritten) {
     EXPECT_EQ(entry.action, "program");
     EXPECT_EQ(entry.id, 0x3F2A);
     EXPECT_EQ(FieldNames(entry.changes), (std::vector<std::string>{"ProgID", "PrevProgID"}));
-    // The device settings (no image tail) and the generation, each as show --json prints it.
+    // The device settings (no image tail) and the fields that shape the image,
+    // each as show --json prints it.
     ASSERT_TRUE(entry.settings.is_object());
-    EXPECT_EQ(entry.settings.size(), kSettingsFieldCount);
+    EXPECT_EQ(entry.settings.size(), kSettingsFieldCount - 1 + 3);
     EXPECT_FALSE(entry.settings.contains("ImageTail"));
     EXPECT_FALSE(entry.settings.contains("NCard"));
     for (const CardField& field : SettingsFields()) {
@@ -88,6 +89,8 @@ TEST(ChangeHistory, ProgramEntryHoldsTheNewIdAndTheSettingsWritten) {
         EXPECT_EQ(entry.settings[std::string(field.name)].dump(), FieldJson(programmed, field)) << field.name;
     }
     EXPECT_EQ(entry.settings["Version"], 2);
+    EXPECT_EQ(entry.settings["UseSim"], 3);
+    EXPECT_EQ(entry.settings["BalEnable"], 1);
 }
 
 TEST(ChangeHistory, LineRoundTripsEveryPartOfAnEntry) {
