@@ -135,6 +135,7 @@ TForm1::TForm1(Prompts& prompts, Clock now, QWidget* parent)
     CreateMenuAndTimer();
     ConnectDeviceRuns();
     ConnectDatabaseMenu();
+    ConnectHistory();
 
     // One writer at a time: the window holds its database for as long as it runs.
     if (db_->Lock() == WriterLock::Status::HeldElsewhere) throw CardFileError(db_->LockedText());

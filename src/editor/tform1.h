@@ -108,6 +108,8 @@ private slots:
     void N1Click();
     void importActionClick();
     void mergeActionClick();
+    // Change history.
+    void HistoryBtnClick();
 
 private:
     struct Controls;
@@ -132,9 +134,14 @@ private:
     ErrorReport MessageReport();
     void ConnectDeviceRuns();
     void ConnectDatabaseMenu();
+    void ConnectHistory();
     void StampProgrammedCard(const ProgOutcome& outcome);
     void ShowReadBackWindow(const std::uint8_t* block, int generation);
     void EndRuns();
+    // Enabled in browse mode, no run going, for a slot in use.
+    void UpdateHistoryBtn();
+    // Edit mode on the selected slot with `version` in the controls; its save is a restore of `sourceTime`.
+    void RestoreVersion(const SettingsEntry_v20& version, const std::string& sourceTime);
     void SelectRow(int row);
     QString ValidationMessage();
     int FindInCells(int first, int last, const QString& lowered) const;
@@ -162,4 +169,6 @@ private:
     bool closing_ = false;
     int progSlot_ = -1;
     DeviceRunController* runs_ = nullptr;
+    // The time of the history entry whose version edit mode holds; empty for an ordinary edit.
+    std::string restoredFrom_;
 };

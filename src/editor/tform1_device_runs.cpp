@@ -74,6 +74,7 @@ void TForm1::SetProgramming(bool on) {
         Timer1->stop();
         runs_->StopProgramming();
     }
+    UpdateHistoryBtn();
 }
 
 void TForm1::Timer1Timer() {
@@ -83,7 +84,7 @@ void TForm1::Timer1Timer() {
 }
 
 void TForm1::StampProgrammedCard(const ProgOutcome& outcome) {
-    ::StampProgrammedCard(db_->cards[progSlot_], outcome.NewProgID, now_());
+    db_->StampProgrammed(progSlot_, outcome.NewProgID, now_());
 }
 
 void TForm1::ProgDone(const ProgOutcome& outcome) {
@@ -114,6 +115,7 @@ void TForm1::ProgDone(const ProgOutcome& outcome) {
     u.ProgBtn->setText(QStringLiteral("Программировать"));
     u.Progress->hide();
     ProgRunning = false;
+    UpdateHistoryBtn();
 }
 
 void TForm1::SpeedButton1Click() {
@@ -125,6 +127,7 @@ void TForm1::SpeedButton1Click() {
     u.Progress->setGeometry(u.ProgBtn->geometry());
     u.Progress->setVisible(ReadRunning);
     u.SpeedButton1->setText(ReadRunning ? QStringLiteral("Остановить") : QStringLiteral("Считать"));
+    UpdateHistoryBtn();
     if (!ReadRunning) {
         u.Progress->setValue(0);
         runs_->StopReading();
@@ -153,6 +156,7 @@ void TForm1::ReadDone(const ReadOutcome& outcome) {
     u.SpeedButton1->setEnabled(true);
     SetEditMode(false);
     ReadRunning = false;
+    UpdateHistoryBtn();
 }
 
 void TForm1::ShowReadBackWindow(const std::uint8_t* block, int generation) {

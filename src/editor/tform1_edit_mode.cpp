@@ -20,11 +20,15 @@ void TForm1::SetEditMode(bool on) {
                                                       u.SearchEdit, u.SpeedButton3})
         w->setEnabled(!on);
     u.BitBtn1->setText(on ? QStringLiteral("Отменить редактирование") : QStringLiteral("Включить редактирование"));
+    // Only a save ends a restore; any other way out of edit mode drops it.
+    if (!on) restoredFrom_.clear();
+    UpdateHistoryBtn();
 }
 
 void TForm1::BitBtn1Click() {
     if (!EditMode) {
         EditMode = true;
+        restoredFrom_.clear();
         // A new card gets its own local port unless the operator keeps port 0.
         QLineEdit* port = dev().PortLoc;
         if (!IsSlotInUse(db_->cards[selectedSlot_]) && port->text() != QLatin1String("0")) {
@@ -47,7 +51,9 @@ void TForm1::BitBtn1Click() {
 void TForm1::BitBtn3Click() {
     if (!prompts_.ask(QStringLiteral("Внимание"), QStringLiteral("Вы точно хотите удалить запись безвозвратно?")))
         return;
+    const SettingsEntry_v20 before = db_->cards[selectedSlot_];
     db_->cards[selectedSlot_] = EmptyCard();
+    if (IsSlotInUse(before)) db_->NoteCardChange(HistoryAction::Delete, selectedSlot_, before);
     ShowCard(db_->cards[selectedSlot_]);
     EditMode = false;
     SetEditMode(false);
