@@ -149,7 +149,9 @@ bool AppendToFile(const fs::path& name, std::string_view bytes, std::uint64_t ro
     }
     if (st.st_size > 0 && static_cast<std::uint64_t>(st.st_size) + bytes.size() > rotateAt) {
         ::close(fd);
-        ShiftNumberedCopies(*target, 1);
+        fs::path older = *target;
+        older += ".1";
+        ::rename(target->c_str(), older.c_str());
         fd = OpenForAppend(*target);
         if (fd < 0 || ::fstat(fd, &st) != 0) {
             if (fd >= 0) ::close(fd);
@@ -213,8 +215,10 @@ FileKind KindOfFile(const fs::path& name) {
 
 void ShiftNumberedCopies(const fs::path& name, int count) {
     auto numbered = [&](int n) {
+        // Appended in two steps: GCC 12 at -O3 takes the joined temporary for an overlapping copy.
         fs::path p = name;
-        p += "." + std::to_string(n);
+        p += ".";
+        p += std::to_string(n);
         return p;
     };
     for (int n = count - 1; n >= 1; --n) ::rename(numbered(n).c_str(), numbered(n + 1).c_str());

@@ -5,18 +5,21 @@
 
 #include <array>
 #include <climits>
+#include <cstdio>
 
 #include "version.h"
 
 std::string LocalTimeWithOffset(std::time_t t) {
     std::tm local{};
     if (::localtime_r(&t, &local) == nullptr) return {};
-    std::array<char, 40> text{};
-    const std::size_t n = std::strftime(text.data(), text.size(), "%Y-%m-%dT%H:%M:%S%z", &local);
-    std::string out(text.data(), n);
-    // %z gives "+0300"; ISO 8601's extended form wants "+03:00".
-    if (out.size() >= 5) out.insert(out.size() - 2, ":");
-    return out;
+    std::array<char, 32> text{};
+    std::strftime(text.data(), text.size(), "%Y-%m-%dT%H:%M:%S", &local);
+    // ISO 8601's extended form of the offset, "+03:00" (strftime's %z gives "+0300").
+    const long offset = local.tm_gmtoff;
+    const long minutes = (offset < 0 ? -offset : offset) / 60;
+    std::array<char, 32> zone{};
+    std::snprintf(zone.data(), zone.size(), "%c%02ld:%02ld", offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
+    return std::string(text.data()) + zone.data();
 }
 
 HistoryStamp CurrentHistoryStamp() {
