@@ -73,8 +73,8 @@ void BM_ReadCardHistory200k(benchmark::State& state) {
         benchmark::DoNotOptimize(found);
     }
     state.counters["entries"] = static_cast<double>(found);
-    state.counters["MiB"] = static_cast<double>(fs::file_size(journal) + fs::file_size(fs::path(journal).concat(".1"))) /
-                            (1 << 20);
+    state.counters["MiB"] =
+        static_cast<double>(fs::file_size(journal) + fs::file_size(fs::path(journal).concat(".1"))) / (1 << 20);
 }
 BENCHMARK(BM_ReadCardHistory200k)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 

@@ -31,16 +31,15 @@ std::string EntryText(const HistoryEntry& entry) {
                       EscapeControls(entry.stamp.user + "@" + entry.stamp.host) + "\tслот " +
                       std::to_string(entry.slot) + EntryDetail(entry) + '\n';
     for (const FieldChange& change : entry.changes) {
-        out += "  " + EscapeControls(change.field) + ": " + ValueText(change.before) + " → " +
-               ValueText(change.after) + '\n';
+        out += "  " + EscapeControls(change.field) + ": " + ValueText(change.before) + " → " + ValueText(change.after) +
+               '\n';
     }
     return out;
 }
 
 CardHistory ReadHistoryOf(const std::filesystem::path& journal, std::uint32_t code) {
     CardHistory history = ReadCardHistory(journal, code);
-    if (history.skipped > 0)
-        std::cerr << "Пропущено повреждённых строк журнала изменений: " << history.skipped << '\n';
+    if (history.skipped > 0) std::cerr << "Пропущено повреждённых строк журнала изменений: " << history.skipped << '\n';
     return history;
 }
 
@@ -91,7 +90,8 @@ int RunDiff(const CliArgs& args) {
                Shown(check.expected, *field, showSecrets) + '\n';
     }
     if (check.GenerationDiffers())
-        out += "Version: " + std::to_string(check.deviceGeneration) + " / " + std::to_string(check.cardGeneration) + '\n';
+        out +=
+            "Version: " + std::to_string(check.deviceGeneration) + " / " + std::to_string(check.cardGeneration) + '\n';
     std::cout << out;
     return 1;
 }

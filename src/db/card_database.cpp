@@ -73,8 +73,8 @@ void CardDatabase::NoteCardChange(HistoryAction action, int slot, const Settings
 }
 
 void CardDatabase::NoteTableChanges(HistoryAction action, const CardTable& before, const fs::path& file) {
-    std::vector<HistoryEntry> entries =
-        TableChangeEntries(action, CurrentHistoryStamp(), before, cards, fs::absolute(file).lexically_normal().string());
+    std::vector<HistoryEntry> entries = TableChangeEntries(action, CurrentHistoryStamp(), before, cards,
+                                                           fs::absolute(file).lexically_normal().string());
     noted_.insert(noted_.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
 }
 

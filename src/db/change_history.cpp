@@ -19,8 +19,8 @@ HistoryJson FieldValue(const SettingsEntry_v20& card, const CardField& field) {
 }
 
 bool SameBytes(const SettingsEntry_v20& a, const SettingsEntry_v20& b, const CardField& field) {
-    return std::memcmp(reinterpret_cast<const char*>(&a) + field.offset, reinterpret_cast<const char*>(&b) + field.offset,
-                       field.size) == 0;
+    return std::memcmp(reinterpret_cast<const char*>(&a) + field.offset,
+                       reinterpret_cast<const char*>(&b) + field.offset, field.size) == 0;
 }
 
 bool Differs(const SettingsEntry_v20& a, const SettingsEntry_v20& b, const CardField& field) {
@@ -40,7 +40,8 @@ HistoryJson WrittenSettings(const SettingsEntry_v20& card) {
     for (const CardField& field : SettingsFields()) {
         if (CountsAsChange(field)) settings[std::string(field.name)] = FieldValue(card, field);
     }
-    for (std::string_view name : kImageShapingFields) settings[std::string(name)] = FieldValue(card, *FindCardField(name));
+    for (std::string_view name : kImageShapingFields)
+        settings[std::string(name)] = FieldValue(card, *FindCardField(name));
     return settings;
 }
 
@@ -76,18 +77,20 @@ bool CountsAsChange(const CardField& field) {
 
 std::vector<FieldChange> CardChanges(const SettingsEntry_v20& before, const SettingsEntry_v20& after) {
     std::vector<FieldChange> changes;
-    if (std::memcmp(&before, &after, sizeof before) == 0) return changes;
+    if (std::memcmp(reinterpret_cast<const std::uint8_t*>(&before), reinterpret_cast<const std::uint8_t*>(&after),
+                    kCardSize) == 0)
+        return changes;
     for (const CardField& field : AllCardFields()) {
         if (!CountsAsChange(field) || !Differs(before, after, field)) continue;
-        changes.push_back({std::string(field.name), std::string(field.title), FieldValue(before, field),
-                           FieldValue(after, field)});
+        changes.push_back(
+            {std::string(field.name), std::string(field.title), FieldValue(before, field), FieldValue(after, field)});
     }
     return changes;
 }
 
-HistoryEntry CardChangeEntry(HistoryAction action, const HistoryStamp& stamp, int slot,
-                             const SettingsEntry_v20& before, const SettingsEntry_v20& after) {
-    HistoryEntry entry;
+HistoryEntry CardChangeEntry(HistoryAction action, const HistoryStamp& stamp, int slot, const SettingsEntry_v20& before,
+                             const SettingsEntry_v20& after) {
+    HistoryEntry entry{};
     entry.action = HistoryActionKey(action);
     entry.stamp = stamp;
     entry.slot = slot;
@@ -180,7 +183,7 @@ std::optional<HistoryEntry> ParseHistoryLine(std::string_view line) {
     const HistoryJson j = HistoryJson::parse(line, nullptr, false);
     if (!j.is_object()) return std::nullopt;
     try {
-        HistoryEntry entry;
+        HistoryEntry entry{};
         entry.action = j.at("action").get<std::string>();
         entry.stamp.time = j.at("time").get<std::string>();
         entry.code = Code(j.at("code"));
@@ -216,7 +219,7 @@ HistoryEntry MaskSecrets(HistoryEntry entry) {
         Mask(change.after);
     }
     if (entry.settings.is_object()) {
-        for (auto item : entry.settings.items()) {
+        for (auto& item : entry.settings.items()) {
             if (IsSecret(item.key())) Mask(item.value());
         }
     }

@@ -35,7 +35,7 @@ struct FieldChange {
 struct HistoryEntry {
     std::string action;
     HistoryStamp stamp;
-    std::uint32_t code = 0;  // the card's code after the change; a deleted card's own
+    std::uint32_t code = 0;                     // the card's code after the change; a deleted card's own
     std::optional<std::uint32_t> previousCode;  // a save that changed the code of a card in use
     int slot = -1;
     std::optional<std::uint16_t> id;  // program: the new ID
@@ -58,8 +58,8 @@ std::vector<FieldChange> CardChanges(const SettingsEntry_v20& before, const Sett
 
 // The entry of one card's change in `slot`: an empty `before` is a new card,
 // an empty `after` a removed one.
-HistoryEntry CardChangeEntry(HistoryAction action, const HistoryStamp& stamp, int slot,
-                             const SettingsEntry_v20& before, const SettingsEntry_v20& after);
+HistoryEntry CardChangeEntry(HistoryAction action, const HistoryStamp& stamp, int slot, const SettingsEntry_v20& before,
+                             const SettingsEntry_v20& after);
 
 // The `program` entry of the card in `slot`, stamped by the run: its new ID,
 // the ID and date changes, and the settings the device now holds.

@@ -1,5 +1,6 @@
 #include "field_from_json.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -50,7 +51,8 @@ std::optional<std::array<std::uint8_t, N>> SplitBytes(const json& value, char se
 }
 
 template <std::size_t N>
-bool PutBytes(SettingsEntry_v20& card, const CardField& field, const std::optional<std::array<std::uint8_t, N>>& bytes) {
+bool PutBytes(SettingsEntry_v20& card, const CardField& field,
+              const std::optional<std::array<std::uint8_t, N>>& bytes) {
     if (!bytes || field.size != N) return false;
     std::memcpy(At(card, field), bytes->data(), N);
     return true;
@@ -74,8 +76,8 @@ bool PutText(SettingsEntry_v20& card, const CardField& field, const json& value)
     if (!bytes || bytes->size() > field.size) return false;
     // A card's own text may fill its field without a NUL; it comes back as it was.
     std::uint8_t* p = At(card, field);
-    std::memset(p, 0, field.size);
-    std::memcpy(p, bytes->data(), bytes->size());
+    std::fill(p, p + field.size, std::uint8_t{0});
+    std::copy(bytes->begin(), bytes->end(), p);
     return true;
 }
 

@@ -25,7 +25,8 @@ SettingsEntry_v20 ProgrammedCard(const HistoryEntry& program) {
     SettingsEntry_v20 card = EmptyCard();
     if (!program.settings.is_object()) return card;
     for (const auto& item : program.settings.items()) {
-        if (const CardField* field = FindCardField(item.key())) SetFieldFromJson(card, *field, nlohmann::json(item.value()));
+        if (const CardField* field = FindCardField(item.key()))
+            SetFieldFromJson(card, *field, nlohmann::json(item.value()));
     }
     return card;
 }

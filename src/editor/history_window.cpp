@@ -28,8 +28,8 @@ QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), stat
 QString TimeShown(const std::string& iso) {
     const QDateTime t = QDateTime::fromString(QString::fromStdString(iso), Qt::ISODate).toLocalTime();
     if (!t.isValid()) return QString::fromStdString(iso);
-    const double days = DayCountFromLocal({t.date().year(), t.date().month(), t.date().day(), t.time().hour(),
-                                           t.time().minute(), t.time().second(), 0});
+    const double days = DayCountFromLocal(
+        {t.date().year(), t.date().month(), t.date().day(), t.time().hour(), t.time().minute(), t.time().second(), 0});
     return DayCountText(days);
 }
 
@@ -59,8 +59,8 @@ QString ActionShown(const HistoryEntry& entry) {
     QString text = QString::fromStdString(HistoryActionTitle(entry.action));
     if (entry.id) text += QStringLiteral(", ID ") + QString::fromStdString(ProgIdText(*entry.id));
     if (!entry.file.empty())
-        text += QStringLiteral(", файл ") +
-                QString::fromStdString(std::filesystem::path(entry.file).filename().string());
+        text +=
+            QStringLiteral(", файл ") + QString::fromStdString(std::filesystem::path(entry.file).filename().string());
     if (!entry.restoredFrom.empty()) text += QStringLiteral(" записи от ") + TimeShown(entry.restoredFrom);
     return text;
 }

@@ -202,8 +202,9 @@ TEST_F(CliHistoryTest, MergeWritesAnEntryPerChangedCardAndAnUnwritableJournalIsO
     ASSERT_TRUE(SaveCardFile("in.9KT", other->cards.data(), kCardSlots, other->templ, kQuiet));
     const ProcessResult refused = Cli({"merge", "in.9KT"});
     EXPECT_EQ(refused.status, 0);
-    EXPECT_EQ(refused.err, "Журнал изменений «ProgInfo_20.9KT.history» не удалось записать; изменения карточек "
-                           "сохраняются в БД, но в журнал не попадают.\n");
+    EXPECT_EQ(refused.err,
+              "Журнал изменений «ProgInfo_20.9KT.history» не удалось записать; изменения карточек "
+              "сохраняются в БД, но в журнал не попадают.\n");
     EXPECT_EQ(std::string(CardText(LoadDb()->cards[2].Object)), "added");
 }
 

@@ -121,11 +121,11 @@ TEST(ChangeHistory, DamagedLinesAreNoEntries) {
         "garbage",
         "[1,2]",
         std::string_view(whole).substr(0, whole.size() / 2),
-        R"({"time":"t","code":5})",                        // no action
-        R"({"action":"save","code":5})",                   // no time
-        R"({"action":"save","time":"t"})",                 // no code
-        R"({"action":"save","time":"t","code":-5})",       // not a code
-        R"({"action":"save","time":"t","code":5.5})",      //
+        R"({"time":"t","code":5})",                    // no action
+        R"({"action":"save","code":5})",               // no time
+        R"({"action":"save","time":"t"})",             // no code
+        R"({"action":"save","time":"t","code":-5})",   // not a code
+        R"({"action":"save","time":"t","code":5.5})",  //
         R"({"action":"save","time":"t","code":4294967296})",
         R"({"action":"save","time":"t","code":5,"changes":[{"before":1}]})",  // a change without its field
         R"({"action":"program","time":"t","code":5,"id":"XYZ"})",
@@ -193,7 +193,7 @@ TEST(ChangeHistory, TableChangesGiveOneEntryPerChangedCard) {
         EXPECT_EQ(entries[i].slot, expected[i].slot);
         EXPECT_EQ(FieldNames(entries[i].changes), expected[i].fields) << entries[i].code;
     }
-    EXPECT_EQ(entries[1].changes[2].after, "");  // removed: every field back to empty
+    EXPECT_EQ(entries[1].changes[2].after, "");   // removed: every field back to empty
     EXPECT_EQ(entries[3].changes[2].before, "");  // added: from empty
 }
 
@@ -213,13 +213,26 @@ TEST(FieldFromJson, ValuesThatDoNotFitChangeNothing) {
         const char* json;
     };
     const Case cases[] = {
-        {"GateIP1", R"("192.168.1.256")"}, {"GateIP1", R"("192.168.1")"},  {"GateIP1", R"("1.2.3.4.5")"},
-        {"GateIP1", R"("1.2.3.0004")"},    {"GateIP1", "17"},               {"Mac", R"("00:1A:2B:3C:4D")"},
-        {"Mac", R"("00:1A:2B:3C:4D:5G")"}, {"Mac", R"("000:1A:2B:3C:4D:5")"}, {"PortLoc", "65536"},
-        {"PortLoc", "-1"},                 {"PortLoc", R"("6001")"},        {"RCControl", "256"},
-        {"KodUoo", "4294967296"},          {"KodUoo", "1.5"},               {"Pin1", R"("123456")"},
-        {"Object", R"("日本")"},           {"Object", "null"},              {"Cord", "[1,2,3,4,5]"},
-        {"Cord", "[1,2,3,4,5,256]"},       {"EditDate", R"("2012-03-25T14:05:09")"},
+        {"GateIP1", R"("192.168.1.256")"},
+        {"GateIP1", R"("192.168.1")"},
+        {"GateIP1", R"("1.2.3.4.5")"},
+        {"GateIP1", R"("1.2.3.0004")"},
+        {"GateIP1", "17"},
+        {"Mac", R"("00:1A:2B:3C:4D")"},
+        {"Mac", R"("00:1A:2B:3C:4D:5G")"},
+        {"Mac", R"("000:1A:2B:3C:4D:5")"},
+        {"PortLoc", "65536"},
+        {"PortLoc", "-1"},
+        {"PortLoc", R"("6001")"},
+        {"RCControl", "256"},
+        {"KodUoo", "4294967296"},
+        {"KodUoo", "1.5"},
+        {"Pin1", R"("123456")"},
+        {"Object", R"("日本")"},
+        {"Object", "null"},
+        {"Cord", "[1,2,3,4,5]"},
+        {"Cord", "[1,2,3,4,5,256]"},
+        {"EditDate", R"("2012-03-25T14:05:09")"},
     };
     for (const Case& c : cases) {
         SettingsEntry_v20 card = DistinctCard();

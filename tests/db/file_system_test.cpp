@@ -287,7 +287,8 @@ TEST_F(FileSystemTest, ConcurrentAppendersNeverInterleave) {
             bool ok = true;
             for (int i = 0; i < kLines; ++i) {
                 // Lines from a few bytes to several pages.
-                const std::string body(static_cast<std::size_t>((i * 997 + w * 131) % 20000), static_cast<char>('a' + w));
+                const std::string body(static_cast<std::size_t>((i * 997 + w * 131) % 20000),
+                                       static_cast<char>('a' + w));
                 ok = Append("journal", std::to_string(w) + " " + std::to_string(i) + " " + body + "\n", 1u << 30) && ok;
             }
             ::_exit(ok ? 0 : 1);

@@ -260,8 +260,9 @@ TEST_F(DatabaseHistoryTest, UnwritableJournalIsToldOnceAndBlocksNoSave) {
     }
     db->StampProgrammed(0, 0xABCD, 46000);
     ASSERT_EQ(warnings_.size(), 1u);
-    EXPECT_EQ(warnings_[0], "Журнал изменений «ProgInfo_20.9KT.history» не удалось записать; изменения карточек "
-                            "сохраняются в БД, но в журнал не попадают.");
+    EXPECT_EQ(warnings_[0],
+              "Журнал изменений «ProgInfo_20.9KT.history» не удалось записать; изменения карточек "
+              "сохраняются в БД, но в журнал не попадают.");
     EXPECT_EQ(fs::file_size(journal_), 0u);
     auto file = std::make_unique<CardTables>();
     ASSERT_TRUE(LoadCardFile(kDatabaseFileName, file->cards.data(), kCardSlots, file->templ));

@@ -127,7 +127,8 @@ TEST_F(HistoryWindowTest, ShowsTheEntriesTheChangeSinceProgrammingAndRestores) {
         ASSERT_EQ(heads.size(), 3u);
         char host[256] = {};
         ::gethostname(host, sizeof host - 1);
-        for (const QStringList& head : heads) EXPECT_TRUE(head[1].endsWith(QString("@") + host)) << head[1].toStdString();
+        for (const QStringList& head : heads)
+            EXPECT_TRUE(head[1].endsWith(QString("@") + host)) << head[1].toStdString();
         EXPECT_EQ(heads[0][2], "Сохранение");
         EXPECT_EQ(heads[1][2], "Программирование, ID " + id);
         EXPECT_EQ(heads[2][2], "Сохранение");

@@ -65,14 +65,12 @@ TEST_F(ScreenshotTest, HistoryWindow) {
     const auto stamp = [](const char* time) { return HistoryStamp{time, "ivanov", "pult-2", "2.15"}; };
     SettingsEntry_v20 first = created;
     SetCardText(first.Object, "\xD1\xEA\xEB\xE0\xE4");  // "Склад"
-    ASSERT_TRUE(AppendHistory("ProgInfo_20.9KT.history",
-                              {CardChangeEntry(HistoryAction::Save, stamp("2026-12-01T09:15:02+03:00"), 0,
-                                               EmptyCard(), first),
-                               CardChangeEntry(HistoryAction::Save, stamp("2026-12-02T11:40:45+03:00"), 0, first,
-                                               created),
-                               ProgramEntry(stamp("2026-12-03T14:05:09+03:00"), 0, created, programmed),
-                               CardChangeEntry(HistoryAction::Save, stamp("2026-12-16T10:20:30+03:00"), 0,
-                                               programmed, changed)}));
+    ASSERT_TRUE(AppendHistory(
+        "ProgInfo_20.9KT.history",
+        {CardChangeEntry(HistoryAction::Save, stamp("2026-12-01T09:15:02+03:00"), 0, EmptyCard(), first),
+         CardChangeEntry(HistoryAction::Save, stamp("2026-12-02T11:40:45+03:00"), 0, first, created),
+         ProgramEntry(stamp("2026-12-03T14:05:09+03:00"), 0, created, programmed),
+         CardChangeEntry(HistoryAction::Save, stamp("2026-12-16T10:20:30+03:00"), 0, programmed, changed)}));
     StartWindow();
     form->show();
     SelectRow(1);
