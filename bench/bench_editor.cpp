@@ -1,6 +1,7 @@
 // Main window figures with a full database: start-up to a shown window (a
 // real process), selecting another row, and the search.
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QTableView>
@@ -101,6 +102,33 @@ void BM_SearchKeystroke(benchmark::State& state) {
     for (auto _ : state) edit->setText(texts[i++ % 2]);
 }
 BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMicrosecond);
+
+// Refilling all 9000 rows, as after an import or merge: texts, dates, the
+// device states and their count.
+void BM_RefreshCardList(benchmark::State& state) {
+    Window w;
+    for (auto _ : state) w.form->RefreshCardList();
+}
+BENCHMARK(BM_RefreshCardList)->Unit(benchmark::kMillisecond);
+
+// The same with the filter on: every row shown or hidden by its card's state.
+void BM_RefreshCardListFiltered(benchmark::State& state) {
+    Window w;
+    w.form->findChild<QCheckBox*>("StaleFilterBox")->click();
+    for (auto _ : state) w.form->RefreshCardList();
+}
+BENCHMARK(BM_RefreshCardListFiltered)->Unit(benchmark::kMillisecond);
+
+// The operator ticks the filter, then clears it.
+void BM_StaleFilterOnAndOff(benchmark::State& state) {
+    Window w;
+    auto* box = w.form->findChild<QCheckBox*>("StaleFilterBox");
+    for (auto _ : state) {
+        box->click();
+        box->click();
+    }
+}
+BENCHMARK(BM_StaleFilterOnAndOff)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -26,6 +26,9 @@ declare -A targets=(
   [BM_ShowCard]="< 5 ms"
   [BM_FindNextCardNoMatch]="≤ 5 ms (9000 cards, no match)"
   [BM_SearchKeystroke]="no stall"
+  [BM_RefreshCardList]="(all 9000 rows with their device states; the states add ≤ 5 ms)"
+  [BM_RefreshCardListFiltered]="(as above, the filter on)"
+  [BM_StaleFilterOnAndOff]="no stall"
 )
 
 printf '%-44s %14s  %s\n' "operation" "median" "target"

@@ -76,6 +76,9 @@ CliArgs ParseCliArgs(const std::vector<std::string>& words) {
     }
     for (const QString& word : parser.positionalArguments()) args.positional.push_back(ArgumentBytes(word));
 
+    if (args.Value("--data-folder") && args.Flag("--user-folder")) {
+        throw UsageError{"параметры --data-folder и --user-folder несовместимы", {}};
+    }
     const bool helpOrVersion = args.Flag("--help") || args.Flag("--version");
     if (args.positional.empty()) {
         if (helpOrVersion) return args;

@@ -7,6 +7,8 @@
 
 const std::vector<CliOption> kCliOptions = {
     {"--db", "FILE", "файл базы данных (по умолчанию ProgInfo_20.9KT в текущей папке)"},
+    {"--data-folder", "DIR", "база данных в папке DIR, как у окна (папка создаётся при записи)"},
+    {"--user-folder", nullptr, "база данных в папке ~/uoo9kt, как у окна из меню"},
     {"--port", "PATH", "последовательный порт, с которым работать как с кабелем"},
     {"--trace", "FILE", "записать обмен с кабелем в файл (доступ только владельцу)"},
     {"--timeout", "SECONDS", "предел времени работы с прибором, с (60; 0 — без предела)"},
@@ -14,6 +16,7 @@ const std::vector<CliOption> kCliOptions = {
     {"--json", nullptr, "вывод в JSON"},
     {"--verify", nullptr, "после программирования считать прибор и сравнить с карточкой"},
     {"--dry-run", nullptr, "только показать, что будет сделано; ничего не записывать"},
+    {"--stale", nullptr, "только карточки, которые нужно запрограммировать (не программировались или изменены после)"},
     {"--show-secrets", nullptr, "показать PIN, PUK и пароли"},
     {"--help", nullptr, "эта справка; с командой — справка по команде", "-h"},
     {"--version", nullptr, "версия программы", "-v"},
@@ -32,7 +35,7 @@ std::vector<const char*> RunOptionsAnd(std::vector<const char*> own) {
 }  // namespace
 
 const std::vector<CliCommand> kCliCommands = {
-    {"list", {}, {"--json"}, "карточки в работе: слот, код, номер карточки, объект, даты", RunList},
+    {"list", {}, {"--json", "--stale"}, "карточки в работе: слот, код, номер карточки, объект, даты", RunList},
     {"show", {"CODE"}, {"--json"}, "карточка с этим кодом УО", RunShow},
     {"csv", {"OUT"}, {}, "список карточек в работе в формате CSV", RunCsv},
     {"export", {"OUT"}, {}, "копия базы данных", RunExport},
@@ -54,7 +57,10 @@ const std::vector<CliCommand> kCliCommands = {
     {"diff", {"CODE"}, {"--show-secrets"}, "что изменилось в карточке после её программирования", RunDiff},
 };
 
-bool IsGlobalCliOption(const std::string& name) { return name == "--db" || name == "--help" || name == "--version"; }
+bool IsGlobalCliOption(const std::string& name) {
+    return name == "--db" || name == "--data-folder" || name == "--user-folder" || name == "--help" ||
+           name == "--version";
+}
 
 const CliOption* FindCliOption(const std::string& name) {
     for (const CliOption& option : kCliOptions) {

@@ -3,20 +3,54 @@
 #include <iostream>
 
 #include "cli_args.h"
+#include "db/data_folder.h"
 #include "db/database_ops.h"
 #include "db/file_system.h"
 #include "interrupt_stop.h"
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// --db FILE wins; otherwise the database of the data folder, as the window
+// has it (the legacy file read in that folder too), or of the current one.
+std::unique_ptr<CardDatabase> DatabaseOf(const CliArgs& args, DatabaseUse use) {
+    if (const auto file = args.Value("--db")) return std::make_unique<CardDatabase>(*file);
+    fs::path folder;
+    if (const auto given = args.Value("--data-folder")) {
+        folder = *given;
+    } else if (args.Flag("--user-folder")) {
+        folder = UserDataFolder();
+    } else {
+        return std::make_unique<CardDatabase>(kDatabaseFileName);
+    }
+    if (use != DatabaseUse::Read) {
+        try {
+            MakeDataFolder(folder);
+        } catch (const fs::filesystem_error& e) {
+            throw CommandFailure{"Не удалось открыть папку данных \"" + folder.string() + "\": " + e.code().message()};
+        }
+    }
+    return std::make_unique<CardDatabase>(folder / kDatabaseFileName, folder / kLegacyDatabaseFileName);
+}
+
+}  // namespace
+
 std::unique_ptr<CardDatabase> OpenCliDatabase(const CliArgs& args, DatabaseUse use) {
     // A writer's save is never cut off by Ctrl+C.
     if (use != DatabaseUse::Read) DeferInterrupts();
-    auto db = std::make_unique<CardDatabase>(args.Value("--db").value_or(kDatabaseFileName));
+    auto db = DatabaseOf(args, use);
     db->SetHistoryWarning([](const std::string& text) { std::cerr << text << '\n'; });
     // A writer's lock comes before the load, so no other writer changes the file under it.
     if (use != DatabaseUse::Read && db->Lock() == WriterLock::Status::HeldElsewhere) {
         throw CommandFailure{db->LockedText()};
+    }
+    // The previous release must still read its file: it is never written.
+    if (use != DatabaseUse::Read && db->InLegacyLayout()) {
+        throw CommandFailure{"БД «" + db->path().string() +
+                             "» записана предыдущей версией программы (формат ProgInfo_18.9KT) и не "
+                             "перезаписывается. Загрузите её в текущую БД: uoo9kt-cli --db ProgInfo_20.9KT import " +
+                             db->path().string()};
     }
     CardDatabase::LoadResult result;
     try {
@@ -30,18 +64,23 @@ std::unique_ptr<CardDatabase> OpenCliDatabase(const CliArgs& args, DatabaseUse u
             if (use == DatabaseUse::Read) std::cerr << "БД не найдена: " << db->path().string() << '\n';
             break;
         case CardDatabase::LoadResult::Damaged:
+            // The file that failed, which is the legacy one when the database file is missing.
             if (use != DatabaseUse::Replace)
-                throw CommandFailure{std::string(kLoadErrorText) + ": " + db->path().string()};
+                throw CommandFailure{std::string(kLoadErrorText) + ": " + db->LoadedFrom().string()};
             if (const auto error = db->KeepDamagedCopy()) {
-                throw CommandFailure{std::string(kLoadErrorText) + ": " + db->path().string() +
+                throw CommandFailure{std::string(kLoadErrorText) + ": " + db->LoadedFrom().string() +
                                      "; сохранить его копию не удалось (" + *error + ")"};
             }
-            std::cerr << kLoadErrorText << ": " << db->path().string() << "; он сохранён как "
+            std::cerr << kLoadErrorText << ": " << db->LoadedFrom().string() << "; он сохранён как "
                       << db->DamagedCopyPath().string() << '\n';
             break;
     }
     return db;
 }
+
+std::unique_ptr<CardDatabase> NamedCliDatabase(const CliArgs& args) { return DatabaseOf(args, DatabaseUse::Read); }
+
+std::string CannotSaveText(const CardDatabase& db) { return std::string(kDiskWriteError) + ": " + db.path().string(); }
 
 void SaveCliDatabase(CardDatabase& db) {
     if (!db.Save(StderrReport())) throw CommandFailure{};

@@ -29,6 +29,13 @@ enum class DatabaseUse {
 // is told in one line on standard error and changes no exit status.
 std::unique_ptr<CardDatabase> OpenCliDatabase(const CliArgs& args, DatabaseUse use = DatabaseUse::Read);
 
+// "Ошибка записи на диск" naming the database file.
+std::string CannotSaveText(const CardDatabase& db);
+
+// The database the options name (--db, --data-folder, --user-folder),
+// neither locked nor loaded: for what lies beside it, such as its journal.
+std::unique_ptr<CardDatabase> NamedCliDatabase(const CliArgs& args);
+
 // Saves; a failure ends the command (the message is already printed).
 void SaveCliDatabase(CardDatabase& db);
 

@@ -33,7 +33,7 @@ std::string CliUsage() {
     std::vector<std::pair<std::string, std::string>> options;
     options.reserve(kCliOptions.size());
     for (const CliOption& option : kCliOptions) options.emplace_back(OptionColumn(option), option.help);
-    return "Использование: uoo9kt-cli [--db FILE] КОМАНДА [АРГУМЕНТЫ] [ПАРАМЕТРЫ]\n"
+    return "Использование: uoo9kt-cli [--db FILE | --data-folder DIR | --user-folder] КОМАНДА [АРГУМЕНТЫ] [ПАРАМЕТРЫ]\n"
            "Базы карточек УОО 9KT и программирование прибора из сценариев.\n"
            "\nКоманды:\n" +
            AlignedRows(commands) + "\nПараметры:\n" + AlignedRows(options) +

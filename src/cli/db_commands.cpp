@@ -10,6 +10,7 @@
 #include "locale/cp1251_text.h"
 #include "locale/date_text.h"
 #include "db/text_escape.h"
+#include "interrupt_stop.h"
 
 namespace {
 
@@ -20,12 +21,16 @@ std::string Shown(const QString& text) { return EscapeControls(text.toStdString(
 int RunList(const CliArgs& args) {
     const std::unique_ptr<CardDatabase> db = OpenCliDatabase(args);
     const bool json = args.Flag("--json");
+    const bool staleOnly = args.Flag("--stale");
     std::string out = json ? "[" : "";
     for (int slot = 0; slot < kCardSlots; ++slot) {
         const SettingsEntry_v20& c = db->cards[slot];
         if (!IsSlotInUse(c)) continue;
+        const DeviceState state = DeviceStateOf(c);
+        if (staleOnly && !NeedsProgramming(state)) continue;
         if (json) {
-            out += (out.size() > 1 ? ",\n" : "\n") + CardToJson(c, CardScope::WholeCard);
+            out += (out.size() > 1 ? ",\n" : "\n") +
+                   CardToJson(c, CardScope::WholeCard, {{"state", JsonString(std::string(DeviceStateKey(state)))}});
             continue;
         }
         out += std::to_string(slot) + '\t' + std::to_string(c.KodUoo) + '\t' + Shown(FromCp1251(CardText(c.NCard))) +
@@ -65,10 +70,17 @@ int RunExport(const CliArgs& args) {
 int RunImport(const CliArgs& args) {
     const std::filesystem::path file = ExistingInputFile(args.positional[0]);
     const std::unique_ptr<CardDatabase> db = OpenCliDatabase(args, DatabaseUse::Replace);
+    EndIfInterrupted();
+    ImportOutcome outcome;
     try {
-        if (!db->Import(file, StderrReport())) throw CommandFailure{kLoadErrorText};
+        outcome = db->Import(file, StderrReport());
     } catch (const CardFileError& e) {
         throw CommandFailure{e.what()};
+    }
+    switch (outcome) {
+        case ImportOutcome::LoadFailed: throw CommandFailure{kLoadErrorText};
+        case ImportOutcome::CannotSave: throw CommandFailure{CannotSaveText(*db)};
+        case ImportOutcome::Imported: break;
     }
     SaveCliDatabase(*db);
     return 0;
@@ -77,6 +89,7 @@ int RunImport(const CliArgs& args) {
 int RunMerge(const CliArgs& args) {
     const std::filesystem::path file = ExistingInputFile(args.positional[0]);
     const std::unique_ptr<CardDatabase> db = OpenCliDatabase(args, DatabaseUse::Write);
+    EndIfInterrupted();
     MergeResult result;
     try {
         result = db->Merge(file, StderrReport());
@@ -86,6 +99,7 @@ int RunMerge(const CliArgs& args) {
     switch (result.outcome) {
         case MergeOutcome::LoadFailed: throw CommandFailure{kLoadErrorText};
         case MergeOutcome::TooManyCards: throw CommandFailure{MergeTooLargeText(result.cardCount)};
+        case MergeOutcome::CannotSave: throw CommandFailure{CannotSaveText(*db)};
         case MergeOutcome::Merged: break;
     }
     SaveCliDatabase(*db);

@@ -93,7 +93,7 @@ int RunProgram(const CliArgs& args) {
     const std::unique_ptr<CardDatabase> db = OpenCliDatabase(args, DatabaseUse::Write);
     SettingsEntry_v20& card = CardWithCode(*db, code);
     // Checked before the run, so the device and the card cannot part over a save that cannot happen.
-    if (!db->CanSave()) throw CommandFailure{std::string(kDiskWriteError) + ": " + db->path().string()};
+    if (!db->CanSave()) throw CommandFailure{CannotSaveText(*db)};
 
     const int timeout = TimeoutSeconds(args);
     PortApplication app;

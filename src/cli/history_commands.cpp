@@ -53,7 +53,7 @@ std::string Shown(const SettingsEntry_v20& card, const CardField& field, bool sh
 int RunHistory(const CliArgs& args) {
     const std::uint32_t code = ParseCode(args.positional[0]);
     // The journal alone: a card deleted long ago still has its history.
-    const CardHistory history = ReadHistoryOf(HistoryFileOf(args.Value("--db").value_or(kDatabaseFileName)), code);
+    const CardHistory history = ReadHistoryOf(NamedCliDatabase(args)->HistoryPath(), code);
     const bool showSecrets = args.Flag("--show-secrets");
     if (args.Flag("--json")) {
         HistoryJson list = HistoryJson::array();

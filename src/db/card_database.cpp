@@ -9,12 +9,13 @@
 
 namespace fs = std::filesystem;
 
-CardDatabase::CardDatabase(fs::path file) : path_(std::move(file)) {}
+CardDatabase::CardDatabase(fs::path file, fs::path legacyFile)
+    : path_(std::move(file)), legacy_(std::move(legacyFile)) {}
 
 fs::path CardDatabase::BackupPath() const { return path_.parent_path() / kBackupFileName; }
 
 fs::path CardDatabase::DamagedCopyPath() const {
-    fs::path bad = damaged_.empty() ? path_ : damaged_;
+    fs::path bad = loadedFrom_.empty() ? path_ : loadedFrom_;
     bad += ".bad";
     return bad;
 }
@@ -22,17 +23,18 @@ fs::path CardDatabase::DamagedCopyPath() const {
 CardDatabase::LoadResult CardDatabase::Load() {
     // The legacy file is the database's own fallback, never that of a file being brought in.
     fs::path source = path_;
-    if (KindOfFile(source) == FileKind::Missing) source = kLegacyDatabaseFileName;
+    if (KindOfFile(source) == FileKind::Missing) source = legacy_;
+    loadedFrom_.clear();
     if (KindOfFile(source) == FileKind::Missing) return LoadResult::Missing;
+    loadedFrom_ = source;
     if (LoadCardFile(source, cards.data(), kCardSlots, templ)) return LoadResult::Loaded;
     cards.fill(EmptyCard());
     templ = EmptyCard();
-    damaged_ = source;
     return LoadResult::Damaged;
 }
 
 std::optional<std::string> CardDatabase::KeepDamagedCopy() const {
-    std::ifstream in(damaged_.empty() ? path_ : damaged_, std::ios::binary);
+    std::ifstream in(loadedFrom_.empty() ? path_ : loadedFrom_, std::ios::binary);
     if (!in) return std::string("не удалось прочитать файл");
     const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (!WriteFileSafely(DamagedCopyPath(), {{bytes.data(), bytes.size()}})) return std::string(kDiskWriteError);
@@ -49,14 +51,23 @@ bool CardDatabase::Export(const fs::path& file, const ErrorReport& report) const
     return ExportDatabase(file, *this, report);
 }
 
-bool CardDatabase::Import(const fs::path& file, const ErrorReport& report) {
+bool CardDatabase::InLegacyLayout() const {
+    if (KindOfFile(path_) != FileKind::Regular) return false;
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path_, ec);
+    return !ec && IsLegacyLayoutSize(size);
+}
+
+ImportOutcome CardDatabase::Import(const fs::path& file, const ErrorReport& report) {
+    if (!CanSave()) return ImportOutcome::CannotSave;
     const auto before = std::make_unique<CardTable>(cards);
-    if (!ImportDatabase(file, *this, BackupPath(), report)) return false;
+    if (!ImportDatabase(file, *this, BackupPath(), report)) return ImportOutcome::LoadFailed;
     NoteTableChanges(HistoryAction::Import, *before, file);
-    return true;
+    return ImportOutcome::Imported;
 }
 
 MergeResult CardDatabase::Merge(const fs::path& file, const ErrorReport& report) {
+    if (!CanSave()) return {MergeOutcome::CannotSave, 0};
     const auto before = std::make_unique<CardTable>(cards);
     const MergeResult result = MergeDatabase(file, *this, BackupPath(), report);
     if (result.outcome == MergeOutcome::Merged) NoteTableChanges(HistoryAction::Merge, *before, file);

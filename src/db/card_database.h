@@ -20,7 +20,9 @@
 
 class CardDatabase : public CardTables {
 public:
-    explicit CardDatabase(std::filesystem::path file);
+    // `legacyFile` is read when `file` does not exist: by default the
+    // previous release's database of the current directory.
+    explicit CardDatabase(std::filesystem::path file, std::filesystem::path legacyFile = kLegacyDatabaseFileName);
 
     const std::filesystem::path& path() const { return path_; }
     // "DB_BACKUP.BAK" beside the database file, wherever the working directory is.
@@ -30,7 +32,7 @@ public:
 
     enum class LoadResult { Loaded, Missing, Damaged };
     // Reads the database file or, when it does not exist, the legacy database
-    // file of the current directory. A damaged file leaves the cards empty; a
+    // file. A damaged file leaves the cards empty; a
     // file that cannot be opened throws CardFileError.
     LoadResult Load();
     // Copies the damaged database file to DamagedCopyPath(), so the next save
@@ -41,9 +43,18 @@ public:
     // the last successful save go to the change history.
     bool Save(const ErrorReport& report);
     bool Export(const std::filesystem::path& file, const ErrorReport& report) const;
+    // The file the last Load read or found damaged: the database file or the
+    // legacy one beside it; empty when there was none.
+    const std::filesystem::path& LoadedFrom() const { return loadedFrom_; }
+    // True when the database file itself is in the previous release's layout:
+    // such a file is read, never written.
+    bool InLegacyLayout() const;
+
     // As ImportDatabase and MergeDatabase, with this database's backup, and
-    // one change-history entry for each card that changed. The caller saves.
-    bool Import(const std::filesystem::path& file, const ErrorReport& report);
+    // one change-history entry for each card that changed. A database that
+    // could not be saved afterwards is refused first, so a refused import or
+    // merge writes no backup. The caller saves.
+    ImportOutcome Import(const std::filesystem::path& file, const ErrorReport& report);
     MergeResult Merge(const std::filesystem::path& file, const ErrorReport& report);
 
     // The change history: "<database file>.history" beside the database.
@@ -76,7 +87,8 @@ private:
     void WriteNotedChanges();
 
     std::filesystem::path path_;
-    std::filesystem::path damaged_;
+    std::filesystem::path legacy_;
+    std::filesystem::path loadedFrom_;
     WriterLock lock_;
     std::vector<HistoryEntry> noted_;
     HistoryWarning historyWarning_;

@@ -88,12 +88,15 @@ SettingsEntry_v20 ConvertLegacyTemplate(const std::uint8_t* legacy) {
     return templ;
 }
 
+bool IsLegacyLayoutSize(std::uint64_t size) {
+    return size >= kLegacyTemplateSize && (size - kLegacyTemplateSize) % kLegacyCardSize == 0;
+}
+
 bool LoadCardStream(std::istream& in, std::uint64_t size, SettingsEntry_v20* table, int capacity,
                     SettingsEntry_v20& templ) {
     const std::uint64_t cap = capacity > 0 ? static_cast<std::uint64_t>(capacity) : 0;
 
-    // The legacy test comes first: a size that fits both layouts is legacy.
-    if (size >= kLegacyTemplateSize && (size - kLegacyTemplateSize) % kLegacyCardSize == 0) {
+    if (IsLegacyLayoutSize(size)) {
         const std::uint64_t n = (size - kLegacyTemplateSize) / kLegacyCardSize;
         std::uint8_t buf[kLegacyCardSize];
         for (std::uint64_t i = 0; i < std::min(n, cap); ++i) {

@@ -31,6 +31,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// True when a file of `size` bytes is in the previous release's layout; a
+// size that fits both layouts is legacy.
+bool IsLegacyLayoutSize(std::uint64_t size);
+
 // Reads `name` into the first slots of `table` and into `templ`. False when
 // there is no file, its size fits neither layout, or a read comes short.
 // Throws CardFileError when an existing file cannot be opened or is not a

@@ -29,9 +29,12 @@ MergeResult MergeDatabase(const fs::path& file, CardTables& db, const fs::path& 
     if (!LoadCardFile(file, incoming->cards.data(), kCardSlots, incoming->templ)) {
         return {MergeOutcome::LoadFailed, 0};
     }
+    auto merged = std::make_unique<CardTable>(db.cards);
+    const int total = MergeCardTables(*merged, incoming->cards);
+    if (total > kCardSlots) return {MergeOutcome::TooManyCards, total};
     WriteBackup(backup, db, report);
-    const int total = MergeCardTables(db.cards, incoming->cards);
-    return {total > kCardSlots ? MergeOutcome::TooManyCards : MergeOutcome::Merged, total};
+    db.cards = *merged;
+    return {MergeOutcome::Merged, total};
 }
 
 int MergeCardTables(CardTable& cards, const CardTable& incoming) {

@@ -27,7 +27,9 @@ bool WriteBackup(const std::filesystem::path& backup, const CardTables& db, cons
 bool ImportDatabase(const std::filesystem::path& file, CardTables& db, const std::filesystem::path& backup,
                     const ErrorReport& report);
 
-enum class MergeOutcome { Merged, LoadFailed, TooManyCards };
+enum class ImportOutcome { Imported, LoadFailed, CannotSave };
+
+enum class MergeOutcome { Merged, LoadFailed, TooManyCards, CannotSave };
 
 struct MergeResult {
     MergeOutcome outcome = MergeOutcome::LoadFailed;
@@ -37,8 +39,9 @@ struct MergeResult {
 // Merge by KodUoo: a later EditDate wins, a tie keeps the current card, the
 // higher slot stands for a code repeated within one database. The result fills
 // the table from slot 0 in ascending unsigned code order; the template card is
-// not touched. The file is loaded before the backup is written, so a failed
-// load writes nothing; a result over 9000 cards is refused and the table stays.
+// not touched. The file is loaded and merged before the backup is written, so
+// a failed load writes nothing, and a result over 9000 cards is refused with
+// the table and the backups as they were.
 MergeResult MergeDatabase(const std::filesystem::path& file, CardTables& db, const std::filesystem::path& backup,
                           const ErrorReport& report);
 

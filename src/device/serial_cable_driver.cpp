@@ -119,8 +119,11 @@ int SerialCableDriver::OpenBySerial(const char* serial, std::uint32_t& handle) {
     }
     if (!port_->open(QIODevice::ReadWrite)) {
         const std::string qtError = port_->errorString().toStdString();
+        const bool lockRefused = port_->error() == QSerialPort::PermissionError;
         port_.reset();
         PortDiagnosis diagnosis = DiagnosePort(location_);
+        // A port we may open but whose lock file another serial program holds.
+        if (diagnosis.problem == PortProblem::None && lockRefused) diagnosis.problem = PortProblem::Busy;
         problem_ = diagnosis.problem == PortProblem::None ? "Порт " + location_ + ": " + qtError
                                                           : PortProblemText(location_, diagnosis);
         return 1;

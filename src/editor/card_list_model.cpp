@@ -1,10 +1,12 @@
 #include "editor/card_list_model.h"
 
 #include <QBrush>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QGuiApplication>
 #include <QPalette>
 
-#include "db/device_state.h"
 #include "locale/cp1251_text.h"
 #include "locale/date_text.h"
 
@@ -12,6 +14,28 @@ namespace {
 
 const char* const kHeaders[kCardListColumns] = {"",       "Код УО",         "№ карточки",
                                                 "Объект", "Дата изменений", "Дата программирования"};
+
+// A round mark per state: red for a device never written, amber for one that
+// holds an older card, green for one up to date.
+QIcon StateMark(DeviceState state) {
+    static const std::array<QIcon, 3> marks = [] {
+        std::array<QIcon, 3> made;
+        const std::array<QColor, 3> colours = {QColor(0xd3, 0x2f, 0x2f), QColor(0xef, 0x8a, 0x00),
+                                               QColor(0x2e, 0x9d, 0x3a)};
+        for (std::size_t i = 0; i < made.size(); ++i) {
+            QPixmap dot(10, 10);
+            dot.fill(Qt::transparent);
+            QPainter painter(&dot);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(colours[i].darker(130));
+            painter.setBrush(colours[i]);
+            painter.drawEllipse(QRectF(0.5, 0.5, 9, 9));
+            made[i] = QIcon(dot);
+        }
+        return made;
+    }();
+    return marks[static_cast<std::size_t>(state)];
+}
 
 }  // namespace
 
@@ -32,6 +56,12 @@ QVariant CardListModel::data(const QModelIndex& index, int role) const {
         case Qt::BackgroundRole:
             if (column == 0) return QGuiApplication::palette().brush(QPalette::Button);
             return {};
+        case Qt::DecorationRole:
+            if (column == 0 && rows_[index.row()].state) return StateMark(*rows_[index.row()].state);
+            return {};
+        case Qt::ToolTipRole:
+            if (const auto state = rows_[index.row()].state) return QString::fromUtf8(DeviceStateTitle(*state));
+            return {};
         case Qt::TextAlignmentRole:
             if (column == 0) return int(Qt::AlignCenter);
             return int(Qt::AlignLeft | Qt::AlignVCenter);
@@ -48,6 +78,7 @@ QVariant CardListModel::headerData(int section, Qt::Orientation orientation, int
 CardListModel::RowTexts CardListModel::TextsOf(const SettingsEntry_v20& card) const {
     RowTexts texts;
     if (!IsSlotInUse(card)) return texts;
+    texts.state = DeviceStateOf(card);
     texts.cells[0] = QString::number(card.KodUoo);
     texts.cells[1] = FromCp1251(CardText(card.NCard));
     texts.cells[2] = FromCp1251(CardText(card.Object));
@@ -59,11 +90,17 @@ CardListModel::RowTexts CardListModel::TextsOf(const SettingsEntry_v20& card) co
 
 void CardListModel::RefreshAll() {
     beginResetModel();
-    for (int slot = 0; slot < kCardSlots; ++slot) rows_[slot] = TextsOf(table_[slot]);
+    staleCount_ = 0;
+    for (int slot = 0; slot < kCardSlots; ++slot) {
+        rows_[slot] = TextsOf(table_[slot]);
+        staleCount_ += Stale(rows_[slot]);
+    }
     endResetModel();
 }
 
 void CardListModel::RefreshRow(int slot) {
+    staleCount_ -= Stale(rows_[slot]);
     rows_[slot] = TextsOf(table_[slot]);
-    emit dataChanged(index(slot, 1), index(slot, kCardListColumns - 1));
+    staleCount_ += Stale(rows_[slot]);
+    emit dataChanged(index(slot, 0), index(slot, kCardListColumns - 1));
 }

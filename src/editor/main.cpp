@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "device/serial_cable_driver.h"
-#include "editor/data_folder.h"
+#include "db/data_folder.h"
 #include "device/tracing_cable_driver.h"
 #include "editor/editor_application.h"
 #include "editor/qt_prompts.h"

@@ -21,6 +21,7 @@
 #include "editor/program_icon.h"
 #include "editor/prompts.h"
 #include "editor/shown_text.h"
+#include "editor/stale_filter.h"
 #include "editor/tform1_controls.h"
 #include "ui_device_settings_form.h"
 #include "ui_tform1.h"
@@ -130,6 +131,7 @@ TForm1::TForm1(Prompts& prompts, Clock now, QWidget* parent)
     grid->horizontalHeader()->setHighlightSections(false);
     grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     SizeCardList(grid);
+    staleFilter_ = new StaleFilter(ui_->StaleFilterBox, grid, model_, this);
 
     ConnectHandlers();
     CreateMenuAndTimer();
@@ -237,7 +239,8 @@ void TForm1::FillCardList() {
 
 // A damaged database file is kept aside before any save can replace it.
 void TForm1::ReportDamagedDatabase() {
-    const QString name = QString::fromStdString(db_->path().filename().string());
+    // The file that failed, which is the legacy one when the database file is missing.
+    const QString name = QString::fromStdString(db_->LoadedFrom().filename().string());
     const std::optional<std::string> error = db_->KeepDamagedCopy();
     QString text = QStringLiteral("Файл БД «%1» повреждён и не загружен полностью.\n").arg(name);
     if (!error)
@@ -270,6 +273,7 @@ void TForm1::SetsGridClick() {
     if (!current.isValid()) return;
     const int row = current.row() + 1;
     SearchRow = row;
+    staleFilter_->KeepRow(row - 1);
     if (row - 1 != selectedSlot_) {
         selectedSlot_ = row - 1;
         ShowCard(db_->cards[selectedSlot_]);

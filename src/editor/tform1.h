@@ -19,6 +19,7 @@
 #include "version.h"
 
 class CardListModel;
+class StaleFilter;
 class DeviceRunController;
 class QMenu;
 class QTimer;
@@ -154,6 +155,7 @@ private:
     std::unique_ptr<Controls> c_;
     std::unique_ptr<CardDatabase> db_;
     CardListModel* model_ = nullptr;
+    StaleFilter* staleFilter_ = nullptr;
     int selectedSlot_ = -1;
     bool EditMode = false;
     bool CardSaved = false;

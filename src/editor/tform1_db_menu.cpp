@@ -58,9 +58,14 @@ void TForm1::importActionClick() {
     const QString name = prompts_.openFileName(QString::fromUtf8(kOpenDialogTitle));
     if (name.isEmpty()) return;
     if (!prompts_.ask(QString::fromUtf8(kAttentionCaption), QString::fromUtf8(kImportQuestion))) return;
-    if (!db_->Import(LocalPath(name), MessageReport())) {
-        prompts_.message(QString::fromUtf8(kAttentionCaption), QString::fromUtf8(kLoadErrorText));
-        return;
+    switch (db_->Import(LocalPath(name), MessageReport())) {
+        case ImportOutcome::LoadFailed:
+            prompts_.message(QString::fromUtf8(kAttentionCaption), QString::fromUtf8(kLoadErrorText));
+            return;
+        case ImportOutcome::CannotSave:
+            prompts_.message(QString::fromUtf8(kErrorCaption), QString::fromUtf8(kDiskWriteError));
+            return;
+        case ImportOutcome::Imported: break;
     }
     RefreshCardList();
     SaveDatabase();
@@ -78,6 +83,9 @@ void TForm1::mergeActionClick() {
         case MergeOutcome::TooManyCards:
             prompts_.message(QString::fromUtf8(kAttentionCaption),
                              QString::fromStdString(MergeTooLargeText(result.cardCount)));
+            return;
+        case MergeOutcome::CannotSave:
+            prompts_.message(QString::fromUtf8(kErrorCaption), QString::fromUtf8(kDiskWriteError));
             return;
         case MergeOutcome::Merged: break;
     }

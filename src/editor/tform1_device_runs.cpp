@@ -60,7 +60,7 @@ void TForm1::SetProgramming(bool on) {
     u.ProgBtn->setText(on ? QStringLiteral("Остановить") : QStringLiteral("Программировать"));
     if (!on) u.Progress->setValue(0);
     for (QWidget* w : std::initializer_list<QWidget*>{u.SpeedButton1, u.BitBtn1, u.SetsGrid, u.SearchEdit,
-                                                      u.SpeedButton3, u.dbActionsBtn})
+                                                      u.SpeedButton3, u.dbActionsBtn, u.StaleFilterBox})
         w->setEnabled(!on);
     // The bar takes the place of the read button, which a run leaves unused.
     u.Progress->setGeometry(u.SpeedButton1->geometry());
@@ -110,7 +110,7 @@ void TForm1::ProgDone(const ProgOutcome& outcome) {
         prompts_.message(Utf8(kCaptionAttention), Utf8(ProgFailedText(outcome.FailReason)));
     }
     for (QWidget* w : std::initializer_list<QWidget*>{u.SpeedButton1, u.BitBtn1, u.SetsGrid, u.SearchEdit,
-                                                      u.SpeedButton3, u.dbActionsBtn})
+                                                      u.SpeedButton3, u.dbActionsBtn, u.StaleFilterBox})
         w->setEnabled(true);
     u.ProgBtn->setText(QStringLiteral("Программировать"));
     u.Progress->hide();

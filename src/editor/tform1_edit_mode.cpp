@@ -17,7 +17,7 @@ void TForm1::SetEditMode(bool on) {
         w->setEnabled(on);
     for (int page = 0; page < d.PageControl2->count(); ++page) d.PageControl2->widget(page)->setEnabled(on);
     for (QWidget* w : std::initializer_list<QWidget*>{u.ProgBtn, u.SpeedButton1, u.SetsGrid, u.dbActionsBtn,
-                                                      u.SearchEdit, u.SpeedButton3})
+                                                      u.SearchEdit, u.SpeedButton3, u.StaleFilterBox})
         w->setEnabled(!on);
     u.BitBtn1->setText(on ? QStringLiteral("Отменить редактирование") : QStringLiteral("Включить редактирование"));
     // Only a save ends a restore; any other way out of edit mode drops it.

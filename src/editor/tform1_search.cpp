@@ -1,6 +1,7 @@
 // The search box: incremental from the top while typing, Enter and the
 // button step on from the current row and wrap round.
 #include <QLineEdit>
+#include <QTableView>
 #include <QStringMatcher>
 #include <string_view>
 
@@ -36,18 +37,20 @@ void TForm1::SearchEditKeyDown(int key) {
 
 void TForm1::SpeedButton3Click() { FindNextCard(); }
 
-// Rows are list rows (1..9000); slot = row - 1. Cells ignore case.
+// Rows are list rows (1..9000); slot = row - 1. Cells ignore case. Rows the
+// filter hides are passed over.
 int TForm1::FindInCells(int first, int last, const QString& lowered) const {
     if (lowered.contains(CardListModel::kCellSeparator)) return 0;
     const QStringMatcher matcher(lowered);
     for (int row = first; row <= last; ++row)
-        if (matcher.indexIn(model_->LowerCells(row - 1)) >= 0) return row;
+        if (!ui_->SetsGrid->isRowHidden(row - 1) && matcher.indexIn(model_->LowerCells(row - 1)) >= 0) return row;
     return 0;
 }
 
 // The SIM data of the card itself, compared byte for byte.
 int TForm1::FindInFields(int first, int last, const std::string& raw) const {
     for (int row = first; row <= last; ++row) {
+        if (ui_->SetsGrid->isRowHidden(row - 1)) continue;
         const SettingsEntry_v20& card = db_->cards[row - 1];
         if (FieldContains(card.SIM1_ID, raw) || FieldContains(card.SIM2_ID, raw) || FieldContains(card.PUK1, raw) ||
             FieldContains(card.PUK2, raw) || FieldContains(card.Number1, raw) || FieldContains(card.Number2, raw))

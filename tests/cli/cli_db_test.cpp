@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <sstream>
 
 #include "support/test_cards.h"
 #include "cli_test.h"
@@ -133,6 +134,128 @@ TEST_F(CliTest, ImportAndMergeWriteTheBackupBesideTheDatabase) {
     EXPECT_EQ(+imported->cards[0].KodUoo, 1u);
     EXPECT_FALSE(IsSlotInUse(imported->cards[2]));
     EXPECT_FALSE(fs::exists(kBackupFileName));
+}
+
+// The previous release must go on reading its file: no writing command
+// rewrites a database in its layout, and a damaged one is named as such.
+TEST_F(CliTest, TheLegacyFileIsNeverWritten) {
+    std::vector<char> legacy(kLegacyCardSize * 2 + kLegacyTemplateSize, 0);
+    WriteBytes(kLegacyDatabaseFileName, legacy.data(), legacy.size());
+    db_->cards[0] = MakeCard(5);
+    SaveDb("n.9KT");
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"import", "n.9KT"}, {"merge", "n.9KT"}, {"program", "5", "--port", "/dev/null"}}) {
+        args.insert(args.begin(), {"--db", kLegacyDatabaseFileName});
+        const ProcessResult r = Cli(args);
+        EXPECT_EQ(r.status, 1) << args[2];
+        EXPECT_NE(r.err.find("предыдущей версией программы"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("import"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(ReadBytes(kLegacyDatabaseFileName), legacy);
+    EXPECT_FALSE(fs::exists(kBackupFileName));
+
+    // Without a database file the window's fallback reads the legacy file; the
+    // current layout is written beside it, the legacy file left as it was.
+    ASSERT_EQ(Cli({"merge", "n.9KT"}).status, 0);
+    EXPECT_EQ(ReadBytes(kLegacyDatabaseFileName), legacy);
+    EXPECT_EQ(+LoadDb()->cards[0].KodUoo, 5u);
+
+    fs::remove(kDatabaseFileName);
+    WriteBytes(kLegacyDatabaseFileName, "damaged", 7);
+    const ProcessResult damaged = Cli({"list"});
+    EXPECT_EQ(damaged.status, 1);
+    EXPECT_EQ(damaged.err, std::string(kLoadErrorText) + ": " + kLegacyDatabaseFileName + "\n");
+}
+
+// A database that cannot be written refuses an import or merge before the
+// backup: no backup stands for a change that never happened.
+TEST_F(CliTest, RefusedImportOrMergeWritesNoBackup) {
+    db_->cards[0] = MakeCard(1);
+    SaveDb();
+    SaveDb("other.9KT");
+    fs::permissions(kDatabaseFileName, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    for (const char* command : {"import", "merge"}) {
+        const ProcessResult r = Cli({command, "other.9KT"});
+        EXPECT_EQ(r.status, 1) << command;
+        EXPECT_EQ(r.err, std::string(kDiskWriteError) + ": " + kDatabaseFileName + "\n") << command;
+    }
+    EXPECT_FALSE(fs::exists(kBackupFileName));
+}
+
+// Importing "DB_BACKUP.BAK" undoes the last import or merge, and the database
+// it replaces becomes the backup.
+TEST_F(CliTest, ImportingTheBackupRestoresIt) {
+    db_->cards[0] = MakeCard(1);
+    SaveDb();
+    db_->cards[0] = MakeCard(2);
+    SaveDb("other.9KT");
+    ASSERT_EQ(Cli({"import", "other.9KT"}).status, 0);
+    ASSERT_EQ(+LoadDb()->cards[0].KodUoo, 2u);
+    const ProcessResult undo = Cli({"import", kBackupFileName});
+    ASSERT_EQ(undo.status, 0) << undo.err;
+    EXPECT_EQ(+LoadDb()->cards[0].KodUoo, 1u);
+    EXPECT_EQ(+LoadDb(kBackupFileName)->cards[0].KodUoo, 2u);
+    EXPECT_EQ(+LoadDb(std::string(kBackupFileName) + ".1")->cards[0].KodUoo, 1u);
+}
+
+// One rule for a set date: 0.001 and more is a date in every output, less is none.
+TEST_F(CliTest, ADateFromAThousandthOfADayIsADateEverywhere) {
+    db_->cards[0] = MakeCard(1, 40000.0);
+    db_->cards[0].ProgDate = 0.001;
+    db_->cards[1] = MakeCard(2, 40000.0);
+    db_->cards[1].ProgDate = 0.0009;
+    SaveDb();
+    const ProcessResult list = Cli({"list"});
+    EXPECT_NE(list.out.find("\t1\t1\t\t" + std::string("06.07.2009") + "\t30.12.1899 00:01:26\n"), std::string::npos)
+        << list.out;
+    EXPECT_NE(list.out.find("\t2\t2\t\t06.07.2009\t\n"), std::string::npos) << list.out;
+    EXPECT_NE(Cli({"show", "1", "--json"}).out.find("\"ProgDate\": \"1899-12-30T00:01:26\""), std::string::npos);
+    EXPECT_NE(Cli({"show", "2", "--json"}).out.find("\"ProgDate\": null"), std::string::npos);
+}
+
+// The menu entry's database is reachable from the CLI: --user-folder and
+// --data-folder DIR as the window reads them, legacy fallback included; --db
+// wins when given.
+TEST_F(CliTest, DataFolderOptionsReachTheWindowsDatabase) {
+    const std::string home = (dir_ / "home").string();
+    const char* previous = std::getenv("HOME");
+    const std::string saved = previous ? previous : "";
+    setenv("HOME", home.c_str(), 1);
+    fs::create_directories(dir_ / "home" / "uoo9kt");
+    db_->cards[0] = MakeCard(11);
+    SaveDb(dir_ / "home" / "uoo9kt" / kDatabaseFileName);
+    db_->cards[0] = MakeCard(22);
+    SaveDb("here.9KT");
+    const ProcessResult user = Cli({"--user-folder", "list"});
+    const ProcessResult userAndDb = Cli({"--user-folder", "--db", "here.9KT", "list"});
+    const ProcessResult both = Cli({"--user-folder", "--data-folder", "x", "list"});
+    if (previous)
+        setenv("HOME", saved.c_str(), 1);
+    else
+        unsetenv("HOME");
+    ASSERT_EQ(user.status, 0) << user.err;
+    EXPECT_EQ(user.out.substr(0, 5), "0\t11\t") << user.out;
+    EXPECT_EQ(userAndDb.out.substr(0, 5), "0\t22\t") << userAndDb.out;
+    EXPECT_EQ(both.status, 2);
+
+    // The legacy file of that folder, not of the current one, when its database is missing.
+    fs::create_directory("old");
+    std::vector<char> legacy(kLegacyCardSize + kLegacyTemplateSize, 0);
+    const double edit = 45000.5;
+    std::memcpy(legacy.data() + 285, "\x21\x00\x00\x00", 4);  // code 33
+    std::memcpy(legacy.data() + 664, &edit, sizeof edit);
+    WriteBytes("old/ProgInfo_18.9KT", legacy.data(), legacy.size());
+    const ProcessResult old = Cli({"--data-folder", "old", "show", "33"});
+    EXPECT_EQ(old.status, 0) << old.err;
+
+    // A writing command makes a missing folder, the user's alone, as the window does.
+    const ProcessResult import = Cli({"--data-folder", "new/inner", "import", "here.9KT"});
+    ASSERT_EQ(import.status, 0) << import.err;
+    EXPECT_EQ(+LoadDb("new/inner/ProgInfo_20.9KT")->cards[0].KodUoo, 22u);
+    EXPECT_EQ(fs::status("new/inner").permissions(), fs::perms::owner_all);
+    const ProcessResult missing = Cli({"--data-folder", "nowhere", "list"});
+    EXPECT_EQ(missing.status, 0);
+    EXPECT_FALSE(fs::exists("nowhere"));
 }
 
 TEST_F(CliTest, CsvAndExportWriteTheirFiles) {
@@ -277,6 +400,44 @@ TEST_F(CliTest, ListAsJsonIsOneArray) {
     EXPECT_NE(r.out.find("\"KodUoo\": 5"), std::string::npos);
     EXPECT_NE(r.out.find("},\n{"), std::string::npos);
     EXPECT_NE(r.out.find("line\\nbreak"), std::string::npos);
+}
+
+// The cards whose device must be visited: never programmed, or changed since;
+// the usual lines, and the state of every card in the JSON list.
+TEST_F(CliTest, StaleListAndStatesInJson) {
+    const double edit = DayCountFromLocal({2012, 3, 25, 14, 5, 9, 0});
+    db_->cards[0] = MakeCard(10, edit);  // never programmed
+    db_->cards[1] = MakeCard(11, edit);
+    db_->cards[1].ProgDate = edit + 1;  // programmed since its last change
+    db_->cards[2] = MakeCard(12, edit + 2);
+    db_->cards[2].ProgDate = edit + 1;  // changed after programming
+    db_->cards[3] = MakeCard(13, edit);
+    db_->cards[3].ProgDate = 0.0005;  // no date: never
+    SaveDb();
+    const ProcessResult all = Cli({"list"});
+    const ProcessResult stale = Cli({"list", "--stale"});
+    ASSERT_EQ(stale.status, 0) << stale.err;
+    // Exactly the lines list prints for those cards.
+    std::string expected;
+    std::istringstream lines(all.out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("1\t", 0) != 0) expected += line + "\n";
+    EXPECT_EQ(stale.out, expected);
+    EXPECT_EQ(std::count(stale.out.begin(), stale.out.end(), '\n'), 3);
+
+    const ProcessResult json = Cli({"list", "--json"});
+    EXPECT_NE(json.out.find("\"KodUoo\": 10, "), std::string::npos);
+    const char* states[] = {"never", "programmed", "changed", "never"};
+    std::size_t at = 0;
+    for (const char* state : states) {
+        at = json.out.find("\"state\": ", at);
+        ASSERT_NE(at, std::string::npos) << state;
+        EXPECT_EQ(json.out.substr(at, 9 + std::strlen(state) + 2), "\"state\": \"" + std::string(state) + "\"");
+        ++at;
+    }
+    const ProcessResult staleJson = Cli({"list", "--stale", "--json"});
+    EXPECT_EQ(staleJson.out.find("\"programmed\""), std::string::npos);
+    EXPECT_EQ(std::count(staleJson.out.begin(), staleJson.out.end(), '\n'), 5);
 }
 
 }  // namespace

@@ -16,9 +16,9 @@ TEST(ProgramHelp, HelpAndVersionGoToStandardOutput) {
         std::string startsWith;
     };
     const Case cases[] = {
-        {UOO9KT_CLI, {"--help"}, "Использование: uoo9kt-cli [--db FILE] КОМАНДА"},
-        {UOO9KT_CLI, {"-h"}, "Использование: uoo9kt-cli [--db FILE] КОМАНДА"},
-        {UOO9KT_CLI, {"list", "--help"}, "Использование: uoo9kt-cli [--db FILE] list [--json]\n"},
+        {UOO9KT_CLI, {"--help"}, "Использование: uoo9kt-cli [--db FILE | --data-folder DIR | --user-folder] КОМАНДА"},
+        {UOO9KT_CLI, {"-h"}, "Использование: uoo9kt-cli [--db FILE | --data-folder DIR | --user-folder] КОМАНДА"},
+        {UOO9KT_CLI, {"list", "--help"}, "Использование: uoo9kt-cli [--db FILE] list [--json] [--stale]\n"},
         {UOO9KT_CLI,
          {"read", "--help"},
          "Использование: uoo9kt-cli [--db FILE] read [--port PATH] [--trace FILE] [--timeout SECONDS] [--out FILE] "

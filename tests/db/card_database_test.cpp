@@ -77,11 +77,11 @@ TEST_F(CardDatabaseTest, BackupsAreKeptNumberedNewestFirst) {
     for (std::uint32_t code : {1u, 2u}) Save("colleague" + std::to_string(code) + ".9KT", code);
     auto db = Open();
     ASSERT_EQ(db->Load(), CardDatabase::LoadResult::Loaded);
-    ASSERT_TRUE(db->Import("colleague1.9KT", report_));
+    ASSERT_EQ(db->Import("colleague1.9KT", report_), ImportOutcome::Imported);
     ASSERT_TRUE(db->Save(report_));
-    ASSERT_TRUE(db->Import("colleague2.9KT", report_));
+    ASSERT_EQ(db->Import("colleague2.9KT", report_), ImportOutcome::Imported);
     ASSERT_TRUE(db->Save(report_));
-    EXPECT_FALSE(db->Import("colleage2.9KT", report_));
+    EXPECT_EQ(db->Import("colleage2.9KT", report_), ImportOutcome::LoadFailed);
     EXPECT_EQ(FirstCode(kDatabaseFileName), 2u);
     EXPECT_EQ(FirstCode(kBackupFileName), 1u);
     EXPECT_EQ(FirstCode(std::string(kBackupFileName) + ".1"), 100u);
@@ -94,7 +94,7 @@ TEST_F(CardDatabaseTest, OnlyNineEarlierBackupsAreKept) {
     auto db = Open();
     for (std::uint32_t round = 1; round <= 12; ++round) {
         db->cards[0] = MakeCard(round);
-        ASSERT_TRUE(db->Import("in.9KT", report_));
+        ASSERT_EQ(db->Import("in.9KT", report_), ImportOutcome::Imported);
     }
     EXPECT_EQ(FirstCode(kBackupFileName), 12u);
     for (int n = 1; n <= kKeptBackups; ++n) {
@@ -136,6 +136,59 @@ TEST_F(CardDatabaseTest, CanSaveRefusesAWriteProtectedFile) {
     fs::permissions(kDatabaseFileName, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     EXPECT_FALSE(db->CanSave());
     EXPECT_TRUE(Open("new.9KT")->CanSave());
+}
+
+// A database that cannot be saved refuses an import or merge before anything
+// is written: the backups stay as they were, so none stands for a change that
+// never happened.
+TEST_F(CardDatabaseTest, RefusedImportOrMergeWritesNoBackup) {
+    Save(kDatabaseFileName, 100);
+    Save("in.9KT", 7);
+    Save(kBackupFileName, 50);
+    fs::permissions(kDatabaseFileName, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    auto db = Open();
+    ASSERT_EQ(db->Load(), CardDatabase::LoadResult::Loaded);
+    EXPECT_EQ(db->Import("in.9KT", report_), ImportOutcome::CannotSave);
+    EXPECT_EQ(db->Merge("in.9KT", report_).outcome, MergeOutcome::CannotSave);
+    EXPECT_EQ(FirstCode(kBackupFileName), 50u);
+    EXPECT_FALSE(fs::exists(std::string(kBackupFileName) + ".1"));
+    EXPECT_EQ(std::uint32_t{db->cards[0].KodUoo}, 100u);
+}
+
+// Importing the backup is how an import or merge is undone: the file is read
+// before the backups move on, and the database it replaces becomes the newest
+// backup, so nothing is lost.
+TEST_F(CardDatabaseTest, ImportingTheBackupRestoresIt) {
+    Save(kDatabaseFileName, 100);
+    Save(kBackupFileName, 50);
+    auto db = Open();
+    ASSERT_EQ(db->Load(), CardDatabase::LoadResult::Loaded);
+    ASSERT_EQ(db->Import(kBackupFileName, report_), ImportOutcome::Imported);
+    ASSERT_TRUE(db->Save(report_));
+    EXPECT_EQ(FirstCode(kDatabaseFileName), 50u);
+    EXPECT_EQ(FirstCode(kBackupFileName), 100u);
+    EXPECT_EQ(FirstCode(std::string(kBackupFileName) + ".1"), 50u);
+}
+
+TEST_F(CardDatabaseTest, TheLegacyLayoutIsToldByTheFileItself) {
+    std::vector<char> legacy(kLegacyCardSize * 2 + kLegacyTemplateSize, 0);
+    WriteBytes("old.9KT", legacy.data(), legacy.size());
+    Save(kDatabaseFileName, 1);
+    EXPECT_TRUE(Open("old.9KT")->InLegacyLayout());
+    EXPECT_FALSE(Open()->InLegacyLayout());
+    EXPECT_FALSE(Open("missing.9KT")->InLegacyLayout());
+}
+
+// With the database file missing, the legacy file beside it is what was read
+// or found damaged, and what a message must name.
+TEST_F(CardDatabaseTest, LoadNamesTheFileItRead) {
+    auto db = Open();
+    EXPECT_EQ(db->Load(), CardDatabase::LoadResult::Missing);
+    EXPECT_EQ(db->LoadedFrom(), fs::path());
+    WriteBytes(kLegacyDatabaseFileName, "damaged", 7);
+    EXPECT_EQ(db->Load(), CardDatabase::LoadResult::Damaged);
+    EXPECT_EQ(db->LoadedFrom(), fs::path(kLegacyDatabaseFileName));
+    EXPECT_EQ(db->DamagedCopyPath(), fs::path(std::string(kLegacyDatabaseFileName) + ".bad"));
 }
 
 TEST_F(CardDatabaseTest, StampKeepsThePreviousId) {

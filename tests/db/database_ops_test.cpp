@@ -149,6 +149,7 @@ TEST_F(DatabaseOpsTest, MergeOverCapacityIsRefusedAndChangesNothing) {
     EXPECT_EQ(r.outcome, MergeOutcome::TooManyCards);
     EXPECT_EQ(r.cardCount, 18000);
     EXPECT_EQ(std::memcmp(db_.get(), &before, sizeof before), 0);
+    EXPECT_FALSE(std::filesystem::exists(kBackupFileName));  // a refused merge writes no backup
     EXPECT_NE(MergeTooLargeText(r.cardCount).find("18000"), std::string::npos);
 }
 

@@ -306,7 +306,7 @@ TEST_F(DatabaseHistoryTest, ImportAndMergeNoteOnlyTheCardsThatChanged) {
     EXPECT_EQ(ReadCardHistory(db->HistoryPath(), 3).entries.size(), 1u);
 
     // The same file again changes nothing: no entry.
-    ASSERT_TRUE(db->Import("in.9KT", report_));
+    ASSERT_EQ(db->Import("in.9KT", report_), ImportOutcome::Imported);
     ASSERT_TRUE(db->Save(report_));
     EXPECT_EQ(ReadCardHistory(db->HistoryPath(), 2).entries.size(), 1u);
     EXPECT_EQ(ReadCardHistory(db->HistoryPath(), 3).entries.size(), 1u);

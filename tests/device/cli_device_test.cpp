@@ -186,6 +186,20 @@ TEST_F(CliDevice, TimeoutStopsARunTheDeviceNeverAnswers) {
     EXPECT_EQ(bad.status, 2);
 }
 
+// A second program on the port the first one holds is told so in Russian.
+TEST_F(CliDevice, APortAnotherRunHoldsIsBusy) {
+    SimProcess sim(UOO9KT_SIM_PATH, {"--ready-gap", "1500"});
+    ProcessResult second;
+    const ProcessResult first = RunCli({"--db", db_.string(), "program", "777", "--port", sim.Path()}, [&](pid_t) {
+        ASSERT_TRUE(sim.WaitFor("rx WRITE"));
+        second = RunCli({"read", "--port", sim.Path()});
+    });
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(second.status, 1);
+    EXPECT_NE(second.err.find("Порт " + sim.Path() + " занят другой программой."), std::string::npos) << second.err;
+    EXPECT_EQ(second.err.find("Permission"), std::string::npos) << second.err;
+}
+
 // --timeout 0 is no limit: a device that takes its time is programmed.
 TEST_F(CliDevice, TimeoutZeroSetsNoLimit) {
     SimProcess sim(UOO9KT_SIM_PATH, {"--ready-gap", "1500"});

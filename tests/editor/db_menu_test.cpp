@@ -200,6 +200,29 @@ TEST_F(DbMenuTest, MergeAboveTheTableSizeIsRefused) {
     EXPECT_EQ(prompts.messages[0].text, QString::fromStdString(MergeTooLargeText(kCardSlots + 2)));
     EXPECT_TRUE(SameCards(form->database(), *current));
     EXPECT_EQ(FileBytes(DatabasePath()), original);
+    EXPECT_FALSE(std::filesystem::exists(In(kBackupFileName)));
+}
+
+// A database the window cannot write takes no import or merge, and no backup
+// is written for a change that never happens.
+TEST_F(DbMenuTest, ImportOrMergeIntoAWriteProtectedDatabaseIsRefusedBeforeTheBackup) {
+    auto other = std::make_unique<CardTables>();
+    other->cards[0] = RealisticCard(77, 7);
+    WriteFile("other.9KT", *other);
+    namespace fs = std::filesystem;
+    fs::permissions(DatabasePath(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    for (const char* action : {"importAction", "mergeAction"}) {
+        SCOPED_TRACE(action);
+        prompts.messages.clear();
+        prompts.fileNames = {Name("other.9KT")};
+        prompts.answers = {true};
+        Choose(action);
+        ASSERT_EQ(prompts.messages.size(), 1u);
+        EXPECT_EQ(prompts.messages[0].caption, "Ошибка");
+        EXPECT_EQ(prompts.messages[0].text, "Ошибка записи на диск");
+        EXPECT_TRUE(SameCards(form->database(), *current));
+        EXPECT_FALSE(fs::exists(In(kBackupFileName)));
+    }
 }
 
 TEST_F(DbMenuTest, FailedMergeWritesNoBackup) {

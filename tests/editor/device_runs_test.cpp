@@ -2,6 +2,7 @@
 // uoo9kt-sim on the other end, or over the scripted cable for what the
 // simulator cannot show (several cables, a failing driver).
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -58,8 +59,8 @@ struct HeldCable : FakeCableDriver {
     inline static std::atomic<bool> closing{false};
 };
 
-constexpr const char* kRunLocked[] = {"SpeedButton1", "BitBtn1",      "SetsGrid",
-                                      "SearchEdit",   "SpeedButton3", "dbActionsBtn"};
+constexpr const char* kRunLocked[] = {"SpeedButton1", "BitBtn1",      "SetsGrid",      "SearchEdit",
+                                      "SpeedButton3", "dbActionsBtn", "StaleFilterBox"};
 
 class DeviceRunTest : public TForm1Test {
 protected:
@@ -139,6 +140,8 @@ TEST_F(DeviceRunTest, ProgrammingStampsTheCardReportsAndThenSaves) {
     EXPECT_EQ(Text("ProgID2"), "1111");
     EXPECT_EQ(form->cardList().data(form->cardList().index(0, 5), Qt::DisplayRole).toString().isEmpty(), false);
     EXPECT_EQ(std::uint16_t{LoadedFile()->cards[0].ProgID}, std::uint16_t{card.ProgID});
+    EXPECT_EQ(form->cardList().State(0), DeviceState::Programmed);
+    EXPECT_EQ(W<QCheckBox>("StaleFilterBox")->text(), "Требуют программирования: 1");
     ExpectIdleWindow();
 
     // A second run gives (almost always) another ID.

@@ -138,6 +138,20 @@ TEST_F(ReadBackCompareTest, ExactlyTheThreeChangedFieldsAreMarkedWithTheCardsVal
     EXPECT_EQ(form2->findChild<QLineEdit*>("APN1Edit")->styleSheet(), QString());
 }
 
+// A card for the earlier firmware against a device of the later one: the
+// firmware list is marked, though every setting the two share agrees.
+TEST_F(ReadBackCompareTest, TheOtherFirmwareGenerationIsMarked) {
+    const std::uint16_t crc = WriteImage(card);
+    db->cards[4].Version = 1;
+    db->cards[4].ProgID = crc;
+    WriteDatabase(*db);
+    StartWindow();
+    const Shown shown = Read("readback_generation");
+    EXPECT_TRUE(shown.marked.contains("VersionCombo")) << shown.marked.join(',').toStdString();
+    EXPECT_EQ(shown.toolTips["VersionCombo"], "В карточке: меньше 43.33");
+    EXPECT_TRUE(shown.outcome.startsWith("Отличается от карточки в базе")) << shown.outcome.toStdString();
+}
+
 TEST_F(ReadBackCompareTest, AnUnknownCodeIsSaidAndNothingIsMarked) {
     SettingsEntry_v20 device = card;
     device.KodUoo = 4000000001u;

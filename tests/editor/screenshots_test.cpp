@@ -1,6 +1,7 @@
 // Pictures of both windows for the reviewer's eye: written only when
 // UOO9KT_SCREENSHOTS names a folder, skipped otherwise.
 #include <QApplication>
+#include <QCheckBox>
 #include <QImage>
 #include <QTabWidget>
 #include <cstring>
@@ -45,6 +46,23 @@ TEST_F(ScreenshotTest, MainWindowWithACardAndTheReadBackWindow) {
     readBack.ShowReadBack(block, 2);
     readBack.show();
     Save(readBack, "tform2");
+}
+
+// The list's device states and its filter.
+TEST_F(ScreenshotTest, TheListWithDeviceStatesAndTheFilter) {
+    auto db = std::make_unique<CardTables>();
+    for (int slot = 0; slot < 8; ++slot) {
+        db->cards[slot] = RealisticCard(700 + slot, static_cast<std::uint8_t>(slot));
+        db->cards[slot].EditDate = 45000.5;
+        db->cards[slot].ProgDate = slot % 3 == 0 ? 0.0 : slot % 3 == 1 ? 45001.5 : 44999.5;
+    }
+    WriteDatabase(*db);
+    StartWindow();
+    form->show();
+    SelectRow(2);
+    Save(*form, "tform1_states");
+    W<QCheckBox>("StaleFilterBox")->click();
+    Save(*form, "tform1_filter");
 }
 
 // A card saved, programmed and changed again: the window's button, and the

@@ -1,6 +1,7 @@
 // The search box: incremental from the top, Enter steps on and wraps, cells
 // before fields, case rules and the placeholder.
 #include <QFocusEvent>
+#include <QMenu>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -150,4 +151,19 @@ TEST_F(SearchTest, FocusMovingToTheListLeavesTheBoxAndAClickSelectsItsText) {
     edit->clear();
     W<QTableView>("SetsGrid")->setFocus(Qt::MouseFocusReason);
     EXPECT_EQ(edit->text(), QString("(Поиск...)"));
+}
+
+// Only the box's own text is green: its context menu (Cut, Copy, ...) keeps
+// the colours of every other menu.
+TEST_F(SearchTest, ThePlaceholderColourStaysInTheBox) {
+    auto* box = W<QLineEdit>("SearchEdit");
+    box->ensurePolished();
+    EXPECT_EQ(box->palette().color(QPalette::Text), QColor("green"));
+    std::unique_ptr<QMenu> menu(box->createStandardContextMenu());
+    menu->ensurePolished();
+    const QColor menuText = menu->palette().color(QPalette::WindowText);
+    EXPECT_NE(menuText, box->palette().color(QPalette::Text)) << menuText.name().toStdString();
+    QMenu plain;
+    plain.ensurePolished();
+    EXPECT_EQ(menuText, plain.palette().color(QPalette::WindowText));
 }

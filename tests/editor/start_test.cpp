@@ -107,6 +107,19 @@ TEST_F(TForm1Test, DamagedDatabaseIsKeptAsideAndReported) {
     EXPECT_EQ(std::filesystem::file_size(bad), 790u);
 }
 
+// Without a database file the window reads the legacy one; when that is the
+// damaged one, the message names it and keeps its copy beside it.
+TEST_F(TForm1Test, ADamagedLegacyFileIsTheOneNamed) {
+    const std::filesystem::path legacy = DatabasePath().parent_path() / kLegacyDatabaseFileName;
+    std::ofstream(legacy, std::ios::binary) << "damaged";
+    StartWindow();
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_TRUE(prompts.messages[0].text.startsWith("Файл БД «ProgInfo_18.9KT» повреждён"))
+        << prompts.messages[0].text.toStdString();
+    EXPECT_TRUE(prompts.messages[0].text.contains("ProgInfo_18.9KT.bad"));
+    EXPECT_TRUE(std::filesystem::exists(legacy.string() + ".bad"));
+}
+
 TEST_F(TForm1Test, StartUpCreatesTheHiddenReadBackWindowAfterTheMainWindow) {
     std::unique_ptr<TForm1> started = StartWindows(prompts);
     ASSERT_NE(started, nullptr);
