@@ -28,7 +28,6 @@ void TForm1::SetEditMode(bool on) {
 void TForm1::BitBtn1Click() {
     if (!EditMode) {
         EditMode = true;
-        restoredFrom_.clear();
         // A new card gets its own local port unless the operator keeps port 0.
         QLineEdit* port = dev().PortLoc;
         if (!IsSlotInUse(db_->cards[selectedSlot_]) && port->text() != QLatin1String("0")) {
