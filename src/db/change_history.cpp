@@ -94,8 +94,11 @@ HistoryEntry CardChangeEntry(HistoryAction action, const HistoryStamp& stamp, in
     entry.action = HistoryActionKey(action);
     entry.stamp = stamp;
     entry.slot = slot;
-    entry.code = IsSlotInUse(after) ? after.KodUoo : before.KodUoo;
-    if (IsSlotInUse(before) && IsSlotInUse(after) && before.KodUoo != after.KodUoo) entry.previousCode = before.KodUoo;
+    // Copies of the packed codes: a reference to one would be misaligned.
+    const std::uint32_t was = before.KodUoo;
+    const std::uint32_t is = after.KodUoo;
+    entry.code = IsSlotInUse(after) ? is : was;
+    if (IsSlotInUse(before) && IsSlotInUse(after) && was != is) entry.previousCode = was;
     entry.changes = CardChanges(before, after);
     return entry;
 }
@@ -103,7 +106,7 @@ HistoryEntry CardChangeEntry(HistoryAction action, const HistoryStamp& stamp, in
 HistoryEntry ProgramEntry(const HistoryStamp& stamp, int slot, const SettingsEntry_v20& before,
                           const SettingsEntry_v20& programmed) {
     HistoryEntry entry = CardChangeEntry(HistoryAction::Program, stamp, slot, before, programmed);
-    entry.id = programmed.ProgID;
+    entry.id = std::uint16_t{programmed.ProgID};
     entry.settings = WrittenSettings(programmed);
     return entry;
 }
@@ -115,7 +118,8 @@ std::vector<HistoryEntry> TableChangeEntries(HistoryAction action, const History
     auto slotsByCode = [](const CardTable& cards) {
         Slots slots;
         for (int slot = 0; slot < kCardSlots; ++slot) {
-            if (IsSlotInUse(cards[slot])) slots[cards[slot].KodUoo].push_back(slot);
+            const std::uint32_t code = cards[slot].KodUoo;  // a copy: the packed field is misaligned
+            if (IsSlotInUse(cards[slot])) slots[code].push_back(slot);
         }
         return slots;
     };
