@@ -3,6 +3,9 @@
 include(GNUInstallDirs)
 
 install(TARGETS uoo9kt-cli uoo9kt-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The CLI's print module, a private library of the package.
+install(TARGETS uoo9kt_cli_print LIBRARY DESTINATION ${UOO9KT_PRINT_MODULE_INSTALL_DIR}
+        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 if(UOO9KT_GUI)
   install(TARGETS uoo9kt RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES data/uoo9kt.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

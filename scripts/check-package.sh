@@ -20,7 +20,7 @@ for path in ./usr/bin/uoo9kt ./usr/bin/uoo9kt-cli ./usr/bin/uoo9kt-sim \
             ./usr/share/icons/hicolor/scalable/apps/uoo9kt.svg \
             ./usr/share/icons/hicolor/16x16/apps/uoo9kt.png ./usr/share/icons/hicolor/256x256/apps/uoo9kt.png \
             ./usr/share/man/man1/uoo9kt.1.gz ./usr/share/man/man1/uoo9kt-cli.1.gz ./usr/share/man/man1/uoo9kt-sim.1.gz \
-            ./usr/lib/udev/rules.d/99-uoo9kt-ftdi.rules \
+            ./usr/lib/udev/rules.d/99-uoo9kt-ftdi.rules ./usr/lib/uoo9kt/modules/uoo9kt-cli-print.so \
             ./usr/share/doc/uoo9kt/copyright ./usr/share/doc/uoo9kt/changelog.Debian.gz; do
   grep -qxF "$path" <<<"$contents" || fail "the package lacks $path"
 done
@@ -32,6 +32,10 @@ for program in uoo9kt uoo9kt-cli uoo9kt-sim; do
   said=$("$unpacked/usr/bin/$program" --version)
   [ "$said" = "$program $version" ] || fail "$program --version says \"$said\", not \"$program $version\""
 done
+# The CLI finds its print module where the package puts it.
+"$unpacked/usr/bin/uoo9kt-cli" --db "$unpacked/none.9KT" visits --pdf "$unpacked/visits.pdf" 2>/dev/null ||
+  fail "uoo9kt-cli visits cannot print from the package"
+[ "$(head -c 5 "$unpacked/visits.pdf")" = "%PDF-" ] || fail "uoo9kt-cli visits wrote no PDF"
 desktop-file-validate "$unpacked/usr/share/applications/uoo9kt.desktop"
 grep -q '^Exec=uoo9kt --user-folder$' "$unpacked/usr/share/applications/uoo9kt.desktop" ||
   fail "the menu entry does not start the window in the user's data folder"

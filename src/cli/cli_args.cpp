@@ -29,8 +29,13 @@ void CheckCommandWords(const CliArgs& args, const CliCommand& command) {
                              command.arguments[args.positional.size()],
                          args.command};
     }
-    if (args.positional.size() > expected) {
+    if (args.positional.size() > expected && !command.repeatsLast) {
         throw UsageError{"лишний аргумент " + args.positional[expected], args.command};
+    }
+    for (const char* option : command.required) {
+        if (!args.Value(option) && !args.Flag(option)) {
+            throw UsageError{"команде " + args.command + " не хватает параметра " + std::string(option), args.command};
+        }
     }
 }
 

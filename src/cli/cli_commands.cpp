@@ -3,6 +3,7 @@
 #include "db_commands.h"
 #include "device_commands.h"
 #include "history_commands.h"
+#include "print_commands.h"
 #include "verify_commands.h"
 
 const std::vector<CliOption> kCliOptions = {
@@ -17,6 +18,7 @@ const std::vector<CliOption> kCliOptions = {
     {"--verify", nullptr, "после программирования считать прибор и сравнить с карточкой"},
     {"--dry-run", nullptr, "только показать, что будет сделано; ничего не записывать"},
     {"--stale", nullptr, "только карточки, которые нужно запрограммировать (не программировались или изменены после)"},
+    {"--pdf", "FILE", "записать PDF в файл (доступ только владельцу)"},
     {"--show-secrets", nullptr, "показать PIN, PUK и пароли"},
     {"--help", nullptr, "эта справка; с командой — справка по команде", "-h"},
     {"--version", nullptr, "версия программы", "-v"},
@@ -55,6 +57,14 @@ const std::vector<CliCommand> kCliCommands = {
      "журнал изменений карточки с этим кодом УО, новые записи первыми",
      RunHistory},
     {"diff", {"CODE"}, {"--show-secrets"}, "что изменилось в карточке после её программирования", RunDiff},
+    {"sheet",
+     {"CODE"},
+     {"--pdf", "--show-secrets"},
+     "листы карточек с этими кодами УО в PDF, по странице на карточку",
+     RunSheet,
+     true,
+     {"--pdf"}},
+    {"visits", {}, {"--pdf"}, "список приборов для выезда (нужно программировать) в PDF", RunVisits, false, {"--pdf"}},
 };
 
 bool IsGlobalCliOption(const std::string& name) {

@@ -16,10 +16,12 @@ struct CliOption {
 
 struct CliCommand {
     const char* name;
-    std::vector<const char*> arguments;  // positional words, all required: {"CODE"}
-    std::vector<const char*> options;    // what the command takes beyond the global ones
-    const char* help;                    // one line, Russian
-    int (*run)(const CliArgs&);          // gets words already checked against this entry
+    std::vector<const char*> arguments;      // positional words, all required: {"CODE"}
+    std::vector<const char*> options;        // what the command takes beyond the global ones
+    const char* help;                        // one line, Russian
+    int (*run)(const CliArgs&);              // gets words already checked against this entry
+    bool repeatsLast = false;                // the last positional word takes one or more: "CODE..."
+    std::vector<const char*> required = {};  // options of `options` the command cannot do without
 };
 
 // Every option; a command takes the ones its entry lists and the global ones.

@@ -1,5 +1,8 @@
 #include "cli_usage.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "cli_commands.h"
 #include "locale/command_line.h"
 
@@ -15,11 +18,23 @@ std::string OptionColumn(const CliOption& option) {
     return (option.shortName ? std::string(option.shortName) + ", " : std::string()) + OptionWithValue(option);
 }
 
+bool IsRequired(const CliCommand& command, const char* option) {
+    return std::find_if(command.required.begin(), command.required.end(), [option](const char* name) {
+               return std::string_view(name) == option;
+           }) != command.required.end();
+}
+
+// The words a command cannot go without: its arguments ("CODE..." when the
+// last repeats) and its required options with their values.
 std::string CommandWithArguments(const CliCommand& command) {
     std::string text = command.name;
     for (const char* argument : command.arguments) text += std::string(" ") + argument;
+    if (command.repeatsLast) text += "...";
+    for (const char* name : command.required) text += " " + OptionWithValue(*FindCliOption(name));
     return text;
 }
+
+bool HasOptionalOptions(const CliCommand& command) { return command.options.size() > command.required.size(); }
 
 }  // namespace
 
@@ -27,7 +42,7 @@ std::string CliUsage() {
     std::vector<std::pair<std::string, std::string>> commands;
     commands.reserve(kCliCommands.size());
     for (const CliCommand& command : kCliCommands) {
-        commands.emplace_back(CommandWithArguments(command) + (command.options.empty() ? "" : " [ПАРАМЕТРЫ]"),
+        commands.emplace_back(CommandWithArguments(command) + (HasOptionalOptions(command) ? " [ПАРАМЕТРЫ]" : ""),
                               command.help);
     }
     std::vector<std::pair<std::string, std::string>> options;
@@ -44,7 +59,8 @@ std::string CliUsage() {
 
 std::string CliCommandUsageLine(const CliCommand& command) {
     std::string line = "Использование: uoo9kt-cli [--db FILE] " + CommandWithArguments(command);
-    for (const char* name : command.options) line += " [" + OptionWithValue(*FindCliOption(name)) + "]";
+    for (const char* name : command.options)
+        if (!IsRequired(command, name)) line += " [" + OptionWithValue(*FindCliOption(name)) + "]";
     return line + "\n";
 }
 

@@ -2,11 +2,29 @@
 
 #include <QRegion>
 
+#include "db/choice_texts.h"
 #include "ui_device_settings_form.h"
+
+namespace {
+
+template <std::size_t N>
+void FillList(QComboBox* list, const std::array<std::string_view, N>& items) {
+    for (std::string_view item : items) list->addItem(QString::fromUtf8(item.data(), qsizetype(item.size())));
+}
+
+}  // namespace
 
 DeviceSettingsForm::DeviceSettingsForm(QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::DeviceSettingsForm>()) {
     ui_->setupUi(this);
+    // The printouts name the stored values by the same texts.
+    Ui::DeviceSettingsForm& d = *ui_;
+    FillList(d.VersionCombo, kFirmwareNames);
+    d.VersionCombo->setCurrentIndex(1);
+    FillList(d.Cord1, kFirstLoopItems);
+    for (QComboBox* loop : {d.Cord2, d.Cord3, d.Cord4, d.Cord5, d.Cord6}) FillList(loop, kOtherLoopItems);
+    FillList(d.zumProfCombo, kOkProfileNames);
+    for (QComboBox* relay : {d.RelayComboBox1, d.RelayComboBox2}) FillList(relay, kRelayProfileNames);
     UpdateMask();
 }
 

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QPrinter;
+
 class Prompts {
 public:
     virtual ~Prompts() = default;
@@ -14,4 +16,6 @@ public:
     // Empty when the operator cancels.
     virtual QString openFileName(const QString& title) = 0;
     virtual QString saveFileName(const QString& title, const QString& proposed) = 0;
+    // The system's print dialog over `printer`; true when the operator prints.
+    virtual bool print(QPrinter& printer) = 0;
 };

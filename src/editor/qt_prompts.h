@@ -5,7 +5,7 @@
 
 #include "editor/prompts.h"
 
-// Message boxes without icon and the platform's file dialogs. The save dialog
+// Message boxes without icon, the platform's file dialogs and its print dialog. The save dialog
 // replaces an existing file without asking; the open dialog takes a typed
 // name that does not exist (the load then falls back to the legacy database file).
 class QtPrompts : public Prompts {
@@ -17,6 +17,7 @@ public:
     bool ask(const QString& caption, const QString& text) override;
     QString openFileName(const QString& title) override;
     QString saveFileName(const QString& title, const QString& proposed) override;
+    bool print(QPrinter& printer) override;
 
 private:
     QPointer<QWidget> parent_;

@@ -138,6 +138,7 @@ TForm1::TForm1(Prompts& prompts, Clock now, QWidget* parent)
     ConnectDeviceRuns();
     ConnectDatabaseMenu();
     ConnectHistory();
+    ConnectPrinting();
 
     // One writer at a time: the window holds its database for as long as it runs.
     if (db_->Lock() == WriterLock::Status::HeldElsewhere) throw CardFileError(db_->LockedText());
@@ -199,6 +200,8 @@ void TForm1::CreateMenuAndTimer() {
     popup->addSeparator()->setObjectName(QStringLiteral("N2"));
     addItem("importAction", "Импорт...");
     addItem("mergeAction", "Слияние...");
+    popup->addSeparator()->setObjectName(QStringLiteral("N3"));
+    addItem("visitsAction", "Список для выезда (PDF)...");
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));

@@ -16,11 +16,13 @@
 #include "db/card_file.h"
 #include "db/day_count.h"
 #include "device/device_threads.h"
+#include "print/print_options.h"
 #include "version.h"
 
 class CardListModel;
 class StaleFilter;
 class DeviceRunController;
+class QAction;
 class QMenu;
 class QTimer;
 class DeviceSettingsForm;
@@ -111,6 +113,10 @@ private slots:
     void mergeActionClick();
     // Change history.
     void HistoryBtnClick();
+    // Printing.
+    void PrintBtnClick();
+    void pdfActionClick();
+    void visitsActionClick();
 
 private:
     struct Controls;
@@ -136,6 +142,9 @@ private:
     void ConnectDeviceRuns();
     void ConnectDatabaseMenu();
     void ConnectHistory();
+    void ConnectPrinting();
+    void UpdatePrintButton();
+    PrintOptions CurrentPrintOptions() const;
     void StampProgrammedCard(const ProgOutcome& outcome);
     void ShowReadBackWindow(const std::uint8_t* block, int generation);
     void EndRuns();
@@ -163,6 +172,7 @@ private:
 
     QTimer* Timer1 = nullptr;
     QMenu* dbActionsPopup = nullptr;
+    QAction* secretsAction_ = nullptr;
     ReadBackViewer readBackViewer_;
     std::mt19937 random_;
     bool ProgRunning = false;

@@ -75,6 +75,7 @@ void TForm1::SetProgramming(bool on) {
         runs_->StopProgramming();
     }
     UpdateHistoryBtn();
+    UpdatePrintButton();
 }
 
 void TForm1::Timer1Timer() {
@@ -116,6 +117,7 @@ void TForm1::ProgDone(const ProgOutcome& outcome) {
     u.Progress->hide();
     ProgRunning = false;
     UpdateHistoryBtn();
+    UpdatePrintButton();
 }
 
 void TForm1::SpeedButton1Click() {
@@ -128,6 +130,7 @@ void TForm1::SpeedButton1Click() {
     u.Progress->setVisible(ReadRunning);
     u.SpeedButton1->setText(ReadRunning ? QStringLiteral("Остановить") : QStringLiteral("Считать"));
     UpdateHistoryBtn();
+    UpdatePrintButton();
     if (!ReadRunning) {
         u.Progress->setValue(0);
         runs_->StopReading();
@@ -157,6 +160,7 @@ void TForm1::ReadDone(const ReadOutcome& outcome) {
     SetEditMode(false);
     ReadRunning = false;
     UpdateHistoryBtn();
+    UpdatePrintButton();
 }
 
 void TForm1::ShowReadBackWindow(const std::uint8_t* block, int generation) {

@@ -94,6 +94,7 @@ void TForm1::ShowCard(SettingsEntry_v20& card) {
     VersionComboChange();
     // 23.
     RefreshCurrentRow();
+    UpdatePrintButton();
 }
 
 void TForm1::RefreshCurrentRow() {

@@ -23,6 +23,7 @@ void TForm1::SetEditMode(bool on) {
     // Only a save ends a restore; any other way out of edit mode drops it.
     if (!on) restoredFrom_.clear();
     UpdateHistoryBtn();
+    UpdatePrintButton();
 }
 
 void TForm1::BitBtn1Click() {

@@ -13,7 +13,8 @@ namespace {
 using Words = std::vector<std::string>;
 
 // Where the second column starts, in characters, on each row of the block
-// under `header` (up to the blank line).
+// under `header` (up to the blank line). A first column too wide for the
+// layout stands alone; its second column starts the next line.
 std::vector<std::size_t> TextColumns(const std::string& text, const std::string& header) {
     std::vector<std::size_t> columns;
     std::size_t line = text.find("\n" + header + "\n");
@@ -22,6 +23,7 @@ std::vector<std::size_t> TextColumns(const std::string& text, const std::string&
     for (std::size_t end; (end = text.find('\n', line)) != std::string::npos && end > line; line = end + 1) {
         const std::string row = text.substr(line, end - line);
         const std::size_t gap = row.find("  ", 2);
+        if (gap == std::string::npos) continue;
         const std::size_t second = row.find_first_not_of(' ', gap);
         std::size_t width = 0;
         for (std::size_t i = 0; i < second; ++i) width += (row[i] & 0xC0) != 0x80;
@@ -65,6 +67,14 @@ TEST(CliArgs, HelpAndVersionSkipTheCommandsWords) {
     EXPECT_TRUE(ParseCliArgs({"--version"}).command.empty());
 }
 
+// A command whose last argument repeats takes one or more words for it.
+TEST(CliArgs, RepeatedLastArgumentTakesEveryWord) {
+    const CliArgs a = ParseCliArgs({"sheet", "1", "--pdf", "out.pdf", "2", "3", "--show-secrets"});
+    EXPECT_EQ(a.positional, (Words{"1", "2", "3"}));
+    EXPECT_EQ(a.Value("--pdf"), "out.pdf");
+    EXPECT_TRUE(a.Flag("--show-secrets"));
+}
+
 TEST(CliArgs, UsageErrorsInRussian) {
     struct Case {
         Words words;
@@ -84,6 +94,9 @@ TEST(CliArgs, UsageErrorsInRussian) {
         {{"program", "5", "--out", "x"}, "команда program не принимает параметр --out", "program"},
         {{"show"}, "команде show не хватает аргумента CODE", "show"},
         {{"csv", "a", "b"}, "лишний аргумент b", "csv"},
+        {{"sheet", "--pdf", "x"}, "команде sheet не хватает аргумента CODE", "sheet"},
+        {{"sheet", "1", "2"}, "команде sheet не хватает параметра --pdf", "sheet"},
+        {{"visits", "1", "--pdf", "x"}, "лишний аргумент 1", "visits"},
     };
     for (const Case& k : cases) {
         std::string joined;

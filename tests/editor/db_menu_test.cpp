@@ -53,7 +53,8 @@ TEST_F(DbMenuTest, TheMenuHoldsItsItemsInOrder) {
     ASSERT_NE(popup, nullptr);
     QStringList captions;
     for (QAction* action : popup->actions()) captions << (action->isSeparator() ? "-" : action->text());
-    EXPECT_EQ(captions, QStringList({"Экспорт...", "Экспорт в CSV...", "-", "Импорт...", "Слияние..."}));
+    EXPECT_EQ(captions, QStringList({"Экспорт...", "Экспорт в CSV...", "-", "Импорт...", "Слияние...", "-",
+                                     "Список для выезда (PDF)..."}));
 }
 
 // The button opens the menu at its own corner moved by (5, 5); near the

@@ -59,8 +59,8 @@ struct HeldCable : FakeCableDriver {
     inline static std::atomic<bool> closing{false};
 };
 
-constexpr const char* kRunLocked[] = {"SpeedButton1", "BitBtn1",      "SetsGrid",      "SearchEdit",
-                                      "SpeedButton3", "dbActionsBtn", "StaleFilterBox"};
+constexpr const char* kRunLocked[] = {"SpeedButton1", "BitBtn1",      "SetsGrid",       "SearchEdit",
+                                      "SpeedButton3", "dbActionsBtn", "StaleFilterBox", "PrintBtn"};
 
 class DeviceRunTest : public TForm1Test {
 protected:
@@ -286,7 +286,7 @@ TEST_F(DeviceRunTest, ProgressMovesAndStopAnswersWhileTheDeviceNeverAnswers) {
     SelectRow(1);
     Click("SpeedButton1");
     EXPECT_EQ(Button("SpeedButton1")->text(), "Остановить");
-    for (const char* name : {"ProgBtn", "BitBtn1", "SetsGrid"}) EXPECT_FALSE(Enabled(name)) << name;
+    for (const char* name : {"ProgBtn", "BitBtn1", "SetsGrid", "PrintBtn"}) EXPECT_FALSE(Enabled(name)) << name;
     // Reading leaves the database menu and search usable: it touches no card.
     EXPECT_TRUE(Enabled("dbActionsBtn"));
     ASSERT_TRUE(sim->WaitFor("rx READ", 2));

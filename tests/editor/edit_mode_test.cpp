@@ -28,7 +28,8 @@ TEST_F(EditModeTest, EditModeSwitchesTheWindowBothWays) {
     for (const char* on : {"Edit1", "CodeUoo", "Cord1", "Pin1Edit", "RCControl", "balCritical", "RelayComboBox2",
                            "BitBtn2", "BitBtn3", "BitBtn1"})
         EXPECT_TRUE(Enabled(on)) << on;
-    for (const char* off : {"ProgBtn", "SpeedButton1", "SetsGrid", "dbActionsBtn", "SearchEdit", "SpeedButton3"})
+    for (const char* off :
+         {"ProgBtn", "SpeedButton1", "SetsGrid", "dbActionsBtn", "SearchEdit", "SpeedButton3", "PrintBtn"})
         EXPECT_FALSE(Enabled(off)) << off;
     EXPECT_EQ(W<QPushButton>("BitBtn1")->text(), QString("Отменить редактирование"));
     EXPECT_EQ(Text("PortLoc"), QString("6001"));  // a slot in use keeps its port

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -125,6 +127,26 @@ TEST_F(QtPromptsTest, OpenDialogTakesANameThatDoesNotExist) {
     EXPECT_EQ(chosen, dir.filePath("missing.9KT"));
     EXPECT_EQ(title, QString("Загрузка файла БД"));
     EXPECT_EQ(acceptText, QString("Открыть"));
+}
+
+// The system's print dialog, over the printer the window has set up.
+TEST_F(QtPromptsTest, PrintDialogAnswersWhetherToPrint) {
+    QPrinter printer;
+    for (const bool accept : {true, false}) {
+        QPrinter* over = nullptr;
+        ModalDriver driver([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QPrintDialog*>(modal);
+            ASSERT_TRUE(dialog);
+            over = dialog->printer();
+            if (accept)
+                dialog->accept();
+            else
+                dialog->reject();
+        });
+        EXPECT_EQ(prompts.print(printer), accept);
+        EXPECT_EQ(over, &printer);
+        EXPECT_TRUE(driver.unexpected.isEmpty());
+    }
 }
 
 TEST_F(QtPromptsTest, CancelledDialogGivesNoName) {

@@ -3,12 +3,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QImage>
+#include <QMenu>
 #include <QTabWidget>
+#include <QToolButton>
 #include <cstring>
 
+#include "db/day_count.h"
 #include "db/history_file.h"
 #include "editor/history_window.h"
 #include "editor/tform2.h"
+#include "support/run_process.h"
 #include "tform1_fixture.h"
 
 namespace {
@@ -46,6 +50,44 @@ TEST_F(ScreenshotTest, MainWindowWithACardAndTheReadBackWindow) {
     readBack.ShowReadBack(block, 2);
     readBack.show();
     Save(readBack, "tform2");
+
+    QMenu* printMenu = W<QToolButton>("PrintBtn")->menu();
+    printMenu->popup(W<QToolButton>("PrintBtn")->mapToGlobal(QPoint(0, 26)));
+    Save(*printMenu, "tform1_print_menu");
+    printMenu->hide();
+}
+
+// The printouts as pages: a full card's sheet with its secrets, and the list
+// of a small fleet in every state.
+TEST_F(ScreenshotTest, CardSheetAndVisitListPages) {
+    auto db = std::make_unique<CardTables>();
+    db->cards[0] = DistinctCard();
+    for (int i = 1; i < 40; ++i) {
+        db->cards[i] = RealisticCard(1000 + 37 * i, std::uint8_t(i));
+        db->cards[i].EditDate = DayCountFromLocal({2024, 1 + i % 12, 1 + i % 28, 9, i, 0, 0});
+        if (i % 3 == 1) db->cards[i].ProgDate = db->cards[i].EditDate - 3;
+        if (i % 3 == 2) db->cards[i].ProgDate = db->cards[i].EditDate + 1;
+    }
+    // "Торговый центр «Северный», павильон 12, склад за охраной"
+    SetCardText(db->cards[4].Object,
+                "\xD2\xEE\xF0\xE3\xEE\xE2\xFB\xE9 \xF6\xE5\xED\xF2\xF0 "
+                "\xAB\xD1\xE5\xE2\xE5\xF0\xED\xFB\xE9\xBB, "
+                "\xEF\xE0\xE2\xE8\xEB\xFC\xEE\xED 12, \xF1\xEA\xEB\xE0\xE4 "
+                "\xE7\xE0 \xEE\xF5\xF0\xE0\xED\xEE\xE9");
+    WriteDatabase(*db);
+    StartWindow();
+    W<QAction>("secretsAction")->trigger();
+    const QString sheet = ShotFolder() + "/sheet.pdf";
+    const QString visits = ShotFolder() + "/visits.pdf";
+    prompts.fileNames = {sheet, visits};
+    Choose("pdfAction");
+    Choose("visitsAction");
+    ASSERT_TRUE(prompts.messages.empty());
+    for (const QString& pdf : {sheet, visits}) {
+        const ProcessResult r =
+            RunProcess("/usr/bin/pdftoppm", {"-png", "-r", "100", pdf.toStdString(), pdf.chopped(4).toStdString()});
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
 }
 
 // The list's device states and its filter.

@@ -1,6 +1,7 @@
 // Answers the window's questions from a queue and records everything shown.
 #pragma once
 
+#include <QPrinter>
 #include <QString>
 #include <deque>
 #include <functional>
@@ -33,7 +34,20 @@ public:
         return fileName(title);
     }
 
+    // The print dialog: "printed" into the next PDF file of `printFiles`, or
+    // cancelled when there is none.
+    bool print(QPrinter& printer) override {
+        printDialogs.push_back(printer.docName());
+        if (printFiles.empty()) return false;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printFiles.front());
+        printFiles.pop_front();
+        return true;
+    }
+
     std::deque<bool> answers;
+    std::deque<QString> printFiles;
+    std::vector<QString> printDialogs;
     std::deque<QString> fileNames;
     std::vector<Shown> messages;
     std::vector<Shown> questions;

@@ -58,7 +58,10 @@ TEST_F(TForm1Test, StartWithoutDatabaseShowsEmptyRowsAndTheZeroTemplate) {
     ASSERT_NE(menu, nullptr);
     QStringList items;
     for (QAction* action : menu->actions()) items << (action->isSeparator() ? "-" : action->text());
-    EXPECT_EQ(items, QStringList({"Экспорт...", "Экспорт в CSV...", "-", "Импорт...", "Слияние..."}));
+    EXPECT_EQ(items, QStringList({"Экспорт...", "Экспорт в CSV...", "-", "Импорт...", "Слияние...", "-",
+                                  "Список для выезда (PDF)..."}));
+    // An empty slot has nothing to print.
+    EXPECT_FALSE(Enabled("PrintBtn"));
     auto* timer = form->findChild<QTimer*>("Timer1");
     ASSERT_NE(timer, nullptr);
     EXPECT_EQ(timer->interval(), 100);

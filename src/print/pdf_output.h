@@ -1,0 +1,25 @@
+// Printouts as PDF files: rendered in memory, then written under the rules
+// every file of the program follows (0600, links, write protection).
+#pragma once
+
+#include <QByteArray>
+#include <QPageLayout>
+#include <filesystem>
+#include <span>
+
+#include "db/card.h"
+#include "db/card_file.h"
+#include "print/print_options.h"
+
+// A4 with the printouts' margins: portrait for the sheets, landscape for the list.
+QPageLayout SheetPageLayout();
+QPageLayout VisitListPageLayout();
+
+// Empty when the PDF could not be made.
+QByteArray CardSheetsPdf(std::span<const SettingsEntry_v20* const> cards, const PrintOptions& options,
+                         const QPageLayout& layout = SheetPageLayout());
+QByteArray VisitListPdf(std::span<const SettingsEntry_v20* const> cards, const PrintOptions& options);
+
+// Writes the PDF; on failure reports "Ошибка записи на диск" once, leaves
+// no file behind and returns false.
+bool WritePdfFile(const std::filesystem::path& name, const QByteArray& pdf, const ErrorReport& report);

@@ -1,0 +1,10 @@
+// The devices to visit: the cards whose device still needs programming.
+#pragma once
+
+#include <vector>
+
+#include "db/card.h"
+
+// The cards in use that were never programmed or changed since, ordered by
+// their state (never programmed first), then by code, then by slot.
+std::vector<const SettingsEntry_v20*> VisitListCards(const CardTable& cards);
