@@ -3,6 +3,7 @@
 #include "apply_commands.h"
 #include "db_commands.h"
 #include "device_commands.h"
+#include "history_commands.h"
 #include "print_commands.h"
 #include "verify_commands.h"
 
@@ -58,6 +59,12 @@ const std::vector<CliCommand> kCliCommands = {
     {"read", {}, RunOptionsAnd({"--out", "--json", "--new-card"}), "прочитать блок настроек из прибора", RunRead},
     {"verify", {"CODE"}, RunOptionsAnd({"--json"}), "сравнить прибор с карточкой этого кода", RunVerify},
     {"ports", {}, {}, "последовательные порты; отмечен кабель, с которым работала бы программа", RunPorts},
+    {"history",
+     {"CODE"},
+     {"--json", "--show-secrets"},
+     "журнал изменений карточки с этим кодом УО, новые записи первыми",
+     RunHistory},
+    {"diff", {"CODE"}, {"--show-secrets"}, "что изменилось в карточке после её программирования", RunDiff},
     {"sheet",
      {"CODE"},
      {"--pdf", "--show-secrets"},

@@ -40,6 +40,7 @@ std::unique_ptr<CardDatabase> OpenCliDatabase(const CliArgs& args, DatabaseUse u
     // A writer's save is never cut off by Ctrl+C.
     if (use != DatabaseUse::Read) DeferInterrupts();
     auto db = DatabaseOf(args, use);
+    db->SetHistoryWarning([](const std::string& text) { std::cerr << text << '\n'; });
     // A writer's lock comes before the load, so no other writer changes the file under it.
     if (use != DatabaseUse::Read && db->Lock() == WriterLock::Status::HeldElsewhere) {
         throw CommandFailure{db->LockedText()};
@@ -77,9 +78,11 @@ std::unique_ptr<CardDatabase> OpenCliDatabase(const CliArgs& args, DatabaseUse u
     return db;
 }
 
+std::unique_ptr<CardDatabase> NamedCliDatabase(const CliArgs& args) { return DatabaseOf(args, DatabaseUse::Read); }
+
 std::string CannotSaveText(const CardDatabase& db) { return std::string(kDiskWriteError) + ": " + db.path().string(); }
 
-void SaveCliDatabase(const CardDatabase& db) {
+void SaveCliDatabase(CardDatabase& db) {
     if (!db.Save(StderrReport())) throw CommandFailure{};
 }
 

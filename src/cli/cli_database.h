@@ -25,14 +25,19 @@ enum class DatabaseUse {
 
 // The database named by --db, or the default one, loaded for `use`. An
 // existing file that does not load completely is refused unless it is to be
-// replaced, so nothing saves over it.
+// replaced, so nothing saves over it. A change history that cannot be written
+// is told in one line on standard error and changes no exit status.
 std::unique_ptr<CardDatabase> OpenCliDatabase(const CliArgs& args, DatabaseUse use = DatabaseUse::Read);
 
 // "Ошибка записи на диск" naming the database file.
 std::string CannotSaveText(const CardDatabase& db);
 
+// The database the options name (--db, --data-folder, --user-folder),
+// neither locked nor loaded: for what lies beside it, such as its journal.
+std::unique_ptr<CardDatabase> NamedCliDatabase(const CliArgs& args);
+
 // Saves; a failure ends the command (the message is already printed).
-void SaveCliDatabase(const CardDatabase& db);
+void SaveCliDatabase(CardDatabase& db);
 
 // A file to bring in (import, merge): an empty or missing name ends the command.
 std::filesystem::path ExistingInputFile(const std::string& name);

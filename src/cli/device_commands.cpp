@@ -111,7 +111,7 @@ int RunProgram(const CliArgs& args) {
     }
 
     // Scripts take the printed ID for the card's: it is printed only once the card is saved.
-    StampProgrammedCard(card, outcome.NewProgID, DayCountNow());
+    db->StampProgrammed(static_cast<int>(&card - db->cards.data()), outcome.NewProgID, DayCountNow());
     if (!db->Save(StderrReport())) {
         throw CommandFailure{"Прибор запрограммирован, но карточка не сохранена; ID в приборе: " +
                              ProgIdText(outcome.NewProgID)};

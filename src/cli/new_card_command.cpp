@@ -37,8 +37,10 @@ int AddCardFromDevice(CardDatabase& db, const ReadOutcome& outcome, const std::s
         for (const std::string& p : problems) text += "\n" + OneLine(p);
         throw CommandFailure{text};
     }
+    const SettingsEntry_v20 before = db.cards[slot];
     db.cards[slot] = card;
     db.templ = MakeTemplateCard(card);
+    db.NoteCardChange(HistoryAction::Save, slot, before);
     SaveCliDatabase(db);
     return slot;
 }

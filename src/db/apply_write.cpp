@@ -1,5 +1,7 @@
 #include "apply_write.h"
 
+#include <memory>
+
 #include "database_ops.h"
 
 ApplyWriteResult WriteApplyPlan(CardDatabase& db, const ApplyPlan& plan, const ErrorReport& report) {
@@ -9,10 +11,12 @@ ApplyWriteResult WriteApplyPlan(CardDatabase& db, const ApplyPlan& plan, const E
         return ApplyWriteResult::CannotWrite;
     }
     WriteBackup(db.BackupPath(), db, report);
-    // Each stored card: row.before as the database held it, row.after as it is now, from plan.source.
+    const auto before = std::make_unique<CardTable>(db.cards);
     for (const ApplyRow& row : plan.rows) {
         if (row.action == ApplyAction::Unchanged) continue;
         db.cards[row.slot] = row.after;
     }
+    // One "apply" entry per stored card, naming the file; written once the save is.
+    db.NoteTableChanges(HistoryAction::Apply, *before, plan.source);
     return db.Save(report) ? ApplyWriteResult::Written : ApplyWriteResult::SaveFailed;
 }

@@ -2,7 +2,10 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <vector>
+
+#include "history_file.h"
 
 namespace fs = std::filesystem;
 
@@ -38,8 +41,10 @@ std::optional<std::string> CardDatabase::KeepDamagedCopy() const {
     return std::nullopt;
 }
 
-bool CardDatabase::Save(const ErrorReport& report) const {
-    return SaveCardFile(path_, cards.data(), kCardSlots, templ, report);
+bool CardDatabase::Save(const ErrorReport& report) {
+    if (!SaveCardFile(path_, cards.data(), kCardSlots, templ, report)) return false;
+    WriteNotedChanges();
+    return true;
 }
 
 bool CardDatabase::Export(const fs::path& file, const ErrorReport& report) const {
@@ -55,12 +60,54 @@ bool CardDatabase::InLegacyLayout() const {
 
 ImportOutcome CardDatabase::Import(const fs::path& file, const ErrorReport& report) {
     if (!CanSave()) return ImportOutcome::CannotSave;
-    return ImportDatabase(file, *this, BackupPath(), report) ? ImportOutcome::Imported : ImportOutcome::LoadFailed;
+    const auto before = std::make_unique<CardTable>(cards);
+    if (!ImportDatabase(file, *this, BackupPath(), report)) return ImportOutcome::LoadFailed;
+    NoteTableChanges(HistoryAction::Import, *before, file);
+    return ImportOutcome::Imported;
 }
 
 MergeResult CardDatabase::Merge(const fs::path& file, const ErrorReport& report) {
     if (!CanSave()) return {MergeOutcome::CannotSave, 0};
-    return MergeDatabase(file, *this, BackupPath(), report);
+    const auto before = std::make_unique<CardTable>(cards);
+    const MergeResult result = MergeDatabase(file, *this, BackupPath(), report);
+    if (result.outcome == MergeOutcome::Merged) NoteTableChanges(HistoryAction::Merge, *before, file);
+    return result;
+}
+
+fs::path CardDatabase::HistoryPath() const { return HistoryFileOf(path_); }
+
+void CardDatabase::NoteCardChange(HistoryAction action, int slot, const SettingsEntry_v20& before,
+                                  const std::string& restoredFrom) {
+    HistoryEntry entry = CardChangeEntry(action, CurrentHistoryStamp(), slot, before, cards[slot]);
+    entry.restoredFrom = restoredFrom;
+    noted_.push_back(std::move(entry));
+}
+
+void CardDatabase::NoteTableChanges(HistoryAction action, const CardTable& before, const fs::path& file) {
+    // The file as the operator can find it again; a plan read from memory names none.
+    std::error_code error;
+    const fs::path named = file.empty() ? fs::path() : fs::absolute(file, error).lexically_normal();
+    std::vector<HistoryEntry> entries =
+        TableChangeEntries(action, CurrentHistoryStamp(), before, cards, (error ? file : named).string());
+    noted_.insert(noted_.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
+}
+
+void CardDatabase::StampProgrammed(int slot, std::uint16_t newProgId, double now) {
+    const SettingsEntry_v20 before = cards[slot];
+    StampProgrammedCard(cards[slot], newProgId, now);
+    noted_.push_back(ProgramEntry(CurrentHistoryStamp(), slot, before, cards[slot]));
+    WriteNotedChanges();
+}
+
+// The journal never holds up the database: a failed write is told once and
+// its entries are let go.
+void CardDatabase::WriteNotedChanges() {
+    if (noted_.empty()) return;
+    const bool written = AppendHistory(HistoryPath(), noted_);
+    noted_.clear();
+    if (written || historyWarned_) return;
+    historyWarned_ = true;
+    if (historyWarning_) historyWarning_(HistoryWriteFailedText(HistoryPath()));
 }
 
 WriterLock::Status CardDatabase::Lock() {
@@ -83,4 +130,9 @@ void StampProgrammedCard(SettingsEntry_v20& card, std::uint16_t newProgId, doubl
     card.ProgDate = now;
     card.PrevProgID = card.ProgID;
     card.ProgID = newProgId;
+}
+
+std::string HistoryWriteFailedText(const fs::path& journal) {
+    return "Журнал изменений «" + journal.string() +
+           "» не удалось записать; изменения карточек сохраняются в БД, но в журнал не попадают.";
 }

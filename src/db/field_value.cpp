@@ -178,3 +178,13 @@ FieldValue ParseFieldJson(const CardField& field, const nlohmann::json& value) {
         return Wrong(NumberWanted(field) + ", а не " + Quoted(value.dump()));
     return Value(NumberBytes(field, value.get<std::uint64_t>()));
 }
+
+bool SetFieldFromJson(SettingsEntry_v20& card, const CardField& field, const nlohmann::json& value) {
+    if (field.kind == FieldKind::Date) return false;
+    const FieldValue parsed = ParseFieldJson(field, value);
+    if (parsed.status != Status::Value || parsed.bytes.size() > field.size) return false;
+    char* p = reinterpret_cast<char*>(&card) + field.offset;
+    std::memset(p, 0, field.size);
+    std::memcpy(p, parsed.bytes.data(), parsed.bytes.size());
+    return true;
+}

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "card.h"
+
 struct CardField;
 
 struct FieldValue {
@@ -27,3 +29,9 @@ struct FieldValue {
 
 FieldValue ParseFieldText(const CardField& field, std::string_view text);
 FieldValue ParseFieldJson(const CardField& field, const nlohmann::json& value);
+
+// Stores a JSON value read as ParseFieldJson reads it into `field` of `card`.
+// False, with the card unchanged, when the value does not have the field's
+// form or does not fit it (a text longer than the field). A text may fill its
+// whole field, as a card's own text can. Dates are never taken this way.
+bool SetFieldFromJson(SettingsEntry_v20& card, const CardField& field, const nlohmann::json& value);

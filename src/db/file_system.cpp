@@ -99,7 +99,74 @@ bool WriteBeside(const fs::path& target, const struct stat* old, const std::vect
     return true;
 }
 
+// Opens an existing regular file for appending and reading its last byte.
+// Anything else is refused from its status alone, and O_NONBLOCK keeps a FIFO
+// swapped in after that look from holding the open.
+int OpenExistingForAppend(const fs::path& target, const struct stat& st) {
+    if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0) return -1;
+    const int fd = ::open(target.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return -1;
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_ino != st.st_ino ||
+        opened.st_dev != st.st_dev) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int OpenForAppend(const fs::path& target) {
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) return OpenExistingForAppend(target, st);
+    if (errno != ENOENT) return -1;
+    const int fd = ::open(target.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        // The umask may only take bits away; a journal must stay writable by its owner.
+        ::fchmod(fd, 0600);
+        return fd;
+    }
+    // Another appender created it a moment ago.
+    if (errno == EEXIST && ::stat(target.c_str(), &st) == 0) return OpenExistingForAppend(target, st);
+    return -1;
+}
+
+bool EndsInLineFeed(int fd, off_t size) {
+    char last = '\n';
+    return size == 0 || (::pread(fd, &last, 1, size - 1) == 1 && last == '\n');
+}
+
 }  // namespace
+
+bool AppendToFile(const fs::path& name, std::string_view bytes, std::uint64_t rotateAt) {
+    const std::optional<fs::path> target = WriteTarget(name);
+    if (!target) return false;
+    int fd = OpenForAppend(*target);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return false;
+    }
+    if (st.st_size > 0 && static_cast<std::uint64_t>(st.st_size) + bytes.size() > rotateAt) {
+        ::close(fd);
+        fs::path older = *target;
+        older += ".1";
+        ::rename(target->c_str(), older.c_str());
+        fd = OpenForAppend(*target);
+        if (fd < 0 || ::fstat(fd, &st) != 0) {
+            if (fd >= 0) ::close(fd);
+            return false;
+        }
+    }
+    std::string data;
+    data.reserve(bytes.size() + 1);
+    if (!EndsInLineFeed(fd, st.st_size)) data += '\n';
+    data += bytes;
+    // One write carries the whole; only a full disk or a signal splits it, and then the rest follows.
+    const bool ok = WriteAll(fd, data.data(), data.size()) && syncCall(fd) == 0;
+    if (!ok && ::ftruncate(fd, st.st_size) == 0) syncCall(fd);
+    return ::close(fd) == 0 && ok;
+}
 
 std::optional<fs::path> WriteTarget(const fs::path& name) {
     fs::path p = name;
@@ -148,8 +215,10 @@ FileKind KindOfFile(const fs::path& name) {
 
 void ShiftNumberedCopies(const fs::path& name, int count) {
     auto numbered = [&](int n) {
+        // Appended in two steps: GCC 12 at -O3 takes the joined temporary for an overlapping copy.
         fs::path p = name;
-        p += "." + std::to_string(n);
+        p += ".";
+        p += std::to_string(n);
         return p;
     };
     for (int n = count - 1; n >= 1; --n) ::rename(numbered(n).c_str(), numbered(n + 1).c_str());

@@ -1,12 +1,14 @@
 // Every POSIX call of the file handling: the safe replacement of a file, the
-// link rule, the kept copies and the writer's lock. A port to another system
+// append to a journal, the link rule, the kept copies and the writer's lock. A port to another system
 // replaces this unit only.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct ByteRange {
@@ -37,6 +39,17 @@ enum class FileKind { Missing, Regular, Other };
 // What `name` is after following links: a FIFO, a device or a folder is Other.
 FileKind KindOfFile(const std::filesystem::path& name);
 
+// Adds `bytes` to the end of `name` in one write with O_APPEND, so appenders
+// never interleave, and syncs it before reporting success. A new file is
+// created 0600. A file whose last byte is not a line feed (a write cut short)
+// gets one first, so the bytes start a line of their own; a failed write is
+// cut off again. Once the file would grow past `rotateAt` bytes it first
+// moves to "<name>.1", replacing the older copy. Refused (false, nothing
+// written) under the rules of WriteFileSafely: the link rule, a
+// write-protected file, anything but a regular file (never opened in a way
+// that could wait on a FIFO or a device).
+bool AppendToFile(const std::filesystem::path& name, std::string_view bytes, std::uint64_t rotateAt);
+
 // Shifts `name` to `name.1`, `name.1` to `name.2` … up to `name.<count>`; the
 // oldest falls off. Missing ones are skipped. Links move as links.
 void ShiftNumberedCopies(const std::filesystem::path& name, int count);
@@ -62,6 +75,7 @@ private:
     int fd_ = -1;
 };
 
-// The seam through which tests make the sync before the rename fail.
+// The seam through which tests make the sync before the rename (and after an
+// append) fail.
 using SyncCall = int (*)(int fd);
 void SetSyncCallForTesting(SyncCall call);  // nullptr restores fsync

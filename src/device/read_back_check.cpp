@@ -35,3 +35,9 @@ ReadBackCheck CheckReadBack(const std::uint8_t* block, int generation, const Set
     check.fields = CompareSettings(check.device, check.expected);
     return check;
 }
+
+ReadBackCheck CheckSinceProgrammed(const SettingsEntry_v20& programmed, const SettingsEntry_v20& card) {
+    const int generation = programmed.Version == 1 ? 1 : 2;
+    const SettingsEntry_v20 held = ImageReadBack(programmed, generation);
+    return CheckReadBack(reinterpret_cast<const std::uint8_t*>(&held), generation, card);
+}

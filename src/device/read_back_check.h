@@ -25,3 +25,9 @@ struct ReadBackCheck {
 // `block`: 358 bytes in card layout, as a reading run leaves them;
 // `generation`: the layout it came in (1 or 2).
 ReadBackCheck CheckReadBack(const std::uint8_t* block, int generation, const SettingsEntry_v20& card);
+
+// The settings a device was programmed with (`programmed`, a card holding
+// them and their Version) compared with the card as it is now, by the same
+// rules: `device` holds what was programmed, `expected` what the card would
+// write now.
+ReadBackCheck CheckSinceProgrammed(const SettingsEntry_v20& programmed, const SettingsEntry_v20& card);

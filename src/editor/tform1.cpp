@@ -137,6 +137,7 @@ TForm1::TForm1(Prompts& prompts, Clock now, QWidget* parent)
     CreateMenuAndTimer();
     ConnectDeviceRuns();
     ConnectDatabaseMenu();
+    ConnectHistory();
     ConnectPrinting();
 
     // One writer at a time: the window holds its database for as long as it runs.

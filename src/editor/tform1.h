@@ -116,6 +116,8 @@ private slots:
     void importActionClick();
     void mergeActionClick();
     void applyActionClick();
+    // Change history.
+    void HistoryBtnClick();
     // Printing.
     void PrintBtnClick();
     void pdfActionClick();
@@ -144,6 +146,7 @@ private:
     ErrorReport MessageReport();
     void ConnectDeviceRuns();
     void ConnectDatabaseMenu();
+    void ConnectHistory();
     void ConnectPrinting();
     void UpdatePrintButton();
     PrintOptions CurrentPrintOptions() const;
@@ -152,6 +155,10 @@ private:
     // Edit mode on a new card in the first free slot, showing what a device holds.
     void EditNewCardFromDevice(const SettingsEntry_v20& card);
     void EndRuns();
+    // Enabled in browse mode, no run going, for a slot in use.
+    void UpdateHistoryBtn();
+    // Edit mode on the selected slot with `version` in the controls; its save is a restore of `sourceTime`.
+    void RestoreVersion(const SettingsEntry_v20& version, const std::string& sourceTime);
     void SelectRow(int row);
     QString ValidationMessage();
     int FindInCells(int first, int last, const QString& lowered) const;
@@ -183,4 +190,6 @@ private:
     bool closing_ = false;
     int progSlot_ = -1;
     DeviceRunController* runs_ = nullptr;
+    // The time of the history entry whose version edit mode holds; empty for an ordinary edit.
+    std::string restoredFrom_;
 };

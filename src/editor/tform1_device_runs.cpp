@@ -75,6 +75,7 @@ void TForm1::SetProgramming(bool on) {
         Timer1->stop();
         runs_->StopProgramming();
     }
+    UpdateHistoryBtn();
     UpdatePrintButton();
 }
 
@@ -85,7 +86,7 @@ void TForm1::Timer1Timer() {
 }
 
 void TForm1::StampProgrammedCard(const ProgOutcome& outcome) {
-    ::StampProgrammedCard(db_->cards[progSlot_], outcome.NewProgID, now_());
+    db_->StampProgrammed(progSlot_, outcome.NewProgID, now_());
 }
 
 void TForm1::ProgDone(const ProgOutcome& outcome) {
@@ -116,6 +117,7 @@ void TForm1::ProgDone(const ProgOutcome& outcome) {
     u.ProgBtn->setText(QStringLiteral("Программировать"));
     u.Progress->hide();
     ProgRunning = false;
+    UpdateHistoryBtn();
     UpdatePrintButton();
 }
 
@@ -128,6 +130,7 @@ void TForm1::SpeedButton1Click() {
     u.Progress->setGeometry(u.ProgBtn->geometry());
     u.Progress->setVisible(ReadRunning);
     u.SpeedButton1->setText(ReadRunning ? QStringLiteral("Остановить") : QStringLiteral("Считать"));
+    UpdateHistoryBtn();
     UpdatePrintButton();
     if (!ReadRunning) {
         u.Progress->setValue(0);
@@ -157,6 +160,7 @@ void TForm1::ReadDone(const ReadOutcome& outcome) {
     u.SpeedButton1->setEnabled(true);
     SetEditMode(false);
     ReadRunning = false;
+    UpdateHistoryBtn();
     UpdatePrintButton();
     if (deviceCard_) {
         const SettingsEntry_v20 card = *deviceCard_;

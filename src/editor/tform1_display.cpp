@@ -102,4 +102,5 @@ void TForm1::RefreshCurrentRow() {
     model_->RefreshRow(selectedSlot_);
     ShowText(ui_->ProgID1, ProgIdShown(card.ProgID));
     ShowText(ui_->ProgID2, ProgIdShown(card.PrevProgID));
+    UpdateHistoryBtn();
 }

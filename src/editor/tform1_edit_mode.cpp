@@ -21,6 +21,9 @@ void TForm1::SetEditMode(bool on) {
                                                       u.SearchEdit, u.SpeedButton3, u.StaleFilterBox})
         w->setEnabled(!on);
     u.BitBtn1->setText(on ? QStringLiteral("Отменить редактирование") : QStringLiteral("Включить редактирование"));
+    // Only a save ends a restore; any other way out of edit mode drops it.
+    if (!on) restoredFrom_.clear();
+    UpdateHistoryBtn();
     UpdatePrintButton();
 }
 
@@ -65,7 +68,9 @@ void TForm1::EditNewCardFromDevice(const SettingsEntry_v20& card) {
 void TForm1::BitBtn3Click() {
     if (!prompts_.ask(QStringLiteral("Внимание"), QStringLiteral("Вы точно хотите удалить запись безвозвратно?")))
         return;
+    const SettingsEntry_v20 before = db_->cards[selectedSlot_];
     db_->cards[selectedSlot_] = EmptyCard();
+    if (IsSlotInUse(before)) db_->NoteCardChange(HistoryAction::Delete, selectedSlot_, before);
     ShowCard(db_->cards[selectedSlot_]);
     EditMode = false;
     SetEditMode(false);

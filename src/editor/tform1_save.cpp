@@ -69,7 +69,10 @@ void TForm1::BuildCardFromControls(SettingsEntry_v20& card) {
 }
 
 void TForm1::SaveEditedCard() {
+    const SettingsEntry_v20 before = db_->cards[selectedSlot_];
     BuildCardFromControls(db_->cards[selectedSlot_]);
+    db_->NoteCardChange(restoredFrom_.empty() ? HistoryAction::Save : HistoryAction::Restore, selectedSlot_, before,
+                        restoredFrom_);
     EditMode = false;
     SetEditMode(false);
     CardSaved = true;

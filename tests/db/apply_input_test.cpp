@@ -207,4 +207,50 @@ TEST(FieldValue, AnEmptyCellLeavesAllButTextsAsTheyAre) {
     EXPECT_EQ(ParseFieldText(*FindCardField("Mac"), "00-1a-2B-3c-4D-5e").bytes, "\x00\x1A\x2B\x3C\x4D\x5E"s);
 }
 
+TEST(FieldFromJson, EveryFieldButTheDatesComesBackFromItsJson) {
+    const SettingsEntry_v20 source = DistinctCard();
+    for (const CardField& field : AllCardFields()) {
+        if (field.kind == FieldKind::Date) continue;
+        SettingsEntry_v20 card = EmptyCard();
+        ASSERT_TRUE(SetFieldFromJson(card, field, nlohmann::json::parse(FieldJson(source, field)))) << field.name;
+        EXPECT_EQ(FieldJson(card, field), FieldJson(source, field)) << field.name;
+    }
+}
+
+TEST(FieldFromJson, ValuesThatDoNotFitChangeNothing) {
+    struct Case {
+        const char* field;
+        const char* json;
+    };
+    const Case cases[] = {
+        {"GateIP1", R"("192.168.1.256")"},
+        {"GateIP1", R"("192.168.1")"},
+        {"GateIP1", R"("1.2.3.4.5")"},
+        {"GateIP1", R"("1.2.3.0004")"},
+        {"GateIP1", "17"},
+        {"Mac", R"("00:1A:2B:3C:4D")"},
+        {"Mac", R"("00:1A:2B:3C:4D:5G")"},
+        {"Mac", R"("000:1A:2B:3C:4D:5")"},
+        {"PortLoc", "65536"},
+        {"PortLoc", "-1"},
+        {"PortLoc", R"("6001")"},
+        {"RCControl", "256"},
+        {"KodUoo", "4294967296"},
+        {"KodUoo", "1.5"},
+        {"Pin1", R"("123456")"},
+        {"Object", R"("日本")"},
+        {"Object", "null"},
+        {"Cord", "[1,2,3,4,5]"},
+        {"Cord", "[1,2,3,4,5,256]"},
+        {"EditDate", R"("2012-03-25T14:05:09")"},
+    };
+    for (const Case& c : cases) {
+        SettingsEntry_v20 card = DistinctCard();
+        EXPECT_FALSE(SetFieldFromJson(card, *FindCardField(c.field), nlohmann::json::parse(c.json)))
+            << c.field << " " << c.json;
+        const SettingsEntry_v20 untouched = DistinctCard();
+        EXPECT_EQ(std::memcmp(&card, &untouched, sizeof card), 0) << c.field << " " << c.json;
+    }
+}
+
 }  // namespace

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "support/temp_dir.h"
@@ -193,6 +195,130 @@ TEST_F(FileSystemTest, PlantedLinkInAStickyFolderRedirectsNoWrite) {
     fs::create_symlink(fs::absolute("mine.txt"), planted);
     ASSERT_EQ(::lchown(planted.c_str(), kFolderOwner, kFolderOwner), 0);
     EXPECT_TRUE(WriteTarget(planted).has_value());
+}
+
+bool Append(const fs::path& name, const std::string& text, std::uint64_t rotateAt = 1u << 20) {
+    return AppendToFile(name, text, rotateAt);
+}
+
+TEST_F(FileSystemTest, AppendCreatesAPrivateFileAndAddsWholeLines) {
+    ::umask(0);  // the mode must not depend on a lenient umask
+    ASSERT_TRUE(Append("journal", "one\n"));
+    ::umask(0277);  // nor on a strict one that would leave the owner unable to append
+    ASSERT_TRUE(Append("journal", "two\n"));
+    ::umask(022);
+    EXPECT_EQ(Stat("journal").st_mode & 07777, 0600u);
+    ASSERT_TRUE(Append("journal", "three\n"));
+    EXPECT_EQ(Read("journal"), "one\ntwo\nthree\n");
+}
+
+// A line cut short by a crash is closed first, so the next entry is whole.
+TEST_F(FileSystemTest, AppendAfterATornLineStartsALineOfItsOwn) {
+    { std::ofstream("journal") << "whole\n{\"cut"; }
+    ASSERT_TRUE(Append("journal", "next\n"));
+    EXPECT_EQ(Read("journal"), "whole\n{\"cut\nnext\n");
+}
+
+// Refused from the file's status alone: a write-protected file (for root
+// too), a FIFO nobody reads (never waited on), a folder, a device.
+TEST_F(FileSystemTest, AppendRefusesWhatTheDatabaseWouldNotReplace) {
+    { std::ofstream("ro") << "keep\n"; }
+    ASSERT_EQ(::chmod("ro", 0444), 0);
+    ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+    fs::create_directory("folder");
+    ::alarm(20);  // a blocking open would end the test here instead of hanging
+    for (const char* name : {"ro", "pipe", "folder", "/dev/null"}) EXPECT_FALSE(Append(name, "x\n")) << name;
+    ::alarm(0);
+    EXPECT_EQ(Read("ro"), "keep\n");
+    EXPECT_EQ(FilesIn("."), 3u);
+}
+
+TEST_F(FileSystemTest, AppendThroughAPlantedLinkIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs to give the link another owner";
+    ASSERT_TRUE(Write("mine.txt", "operator's own\n"));
+    fs::create_directory("shared");
+    ASSERT_EQ(::chmod("shared", 01777), 0);
+    ASSERT_EQ(::chown("shared", kFolderOwner, kFolderOwner), 0);
+    const fs::path planted = fs::path("shared") / "ProgInfo_20.9KT.history";
+    fs::create_symlink(fs::absolute("mine.txt"), planted);
+    ASSERT_EQ(::lchown(planted.c_str(), kOtherUser, kOtherUser), 0);
+    EXPECT_FALSE(Append(planted, "redirected\n"));
+    EXPECT_EQ(Read("mine.txt"), "operator's own\n");
+
+    // The operator's own link is followed, and stays a link.
+    fs::create_symlink(fs::absolute("mine.txt"), "own-link");
+    ASSERT_TRUE(Append("own-link", "through\n"));
+    EXPECT_EQ(Read("mine.txt"), "operator's own\nthrough\n");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status("own-link")));
+}
+
+TEST_F(FileSystemTest, AppendMovesAFullFileAsideKeepingOneOlder) {
+    // A file never grows past the limit: the line that would pass it starts the next file.
+    for (const char* line : {"aaaa\n", "bbbb\n", "cccc\n", "dddd\n", "eeee\n"})
+        ASSERT_TRUE(Append("journal", line, 12));
+    EXPECT_EQ(Read("journal"), "eeee\n");
+    EXPECT_EQ(Read("journal.1"), "cccc\ndddd\n");
+    EXPECT_FALSE(fs::exists("journal.2"));
+    EXPECT_EQ(Stat("journal").st_mode & 07777, 0600u);
+}
+
+// A failed sync reports failure and leaves no part of the bytes behind.
+TEST_F(FileSystemTest, FailedAppendLeavesTheFileAsItWas) {
+    ASSERT_TRUE(Append("journal", "before\n"));
+    SetSyncCallForTesting([](int) {
+        errno = EIO;
+        return -1;
+    });
+    EXPECT_FALSE(Append("journal", "lost\n"));
+    SetSyncCallForTesting(nullptr);
+    EXPECT_EQ(Read("journal"), "before\n");
+}
+
+// Processes appending at the same time never mix their bytes: every line
+// comes out whole, each writer's in its own order.
+TEST_F(FileSystemTest, ConcurrentAppendersNeverInterleave) {
+    constexpr int kWriters = 4;
+    constexpr int kLines = 60;
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            bool ok = true;
+            for (int i = 0; i < kLines; ++i) {
+                // Lines from a few bytes to several pages.
+                const std::string body(static_cast<std::size_t>((i * 997 + w * 131) % 20000),
+                                       static_cast<char>('a' + w));
+                ok = Append("journal", std::to_string(w) + " " + std::to_string(i) + " " + body + "\n", 1u << 30) && ok;
+            }
+            ::_exit(ok ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::istringstream lines(Read("journal"));
+    int next[kWriters] = {};
+    int count = 0;
+    for (std::string line; std::getline(lines, line);) {
+        // A writer that looks at the end while another's bytes are still
+        // arriving may close a line that needed no closing: an empty line.
+        if (line.empty()) continue;
+        ++count;
+        std::istringstream words(line);
+        int w = -1, i = -1;
+        std::string body;
+        words >> w >> i;
+        ASSERT_TRUE(w >= 0 && w < kWriters) << "line " << count;
+        std::getline(words, body);
+        EXPECT_EQ(i, next[w]++);
+        const std::size_t length = static_cast<std::size_t>((i * 997 + w * 131) % 20000);
+        EXPECT_EQ(body, " " + std::string(length, static_cast<char>('a' + w))) << "writer " << w << " line " << i;
+    }
+    EXPECT_EQ(count, kWriters * kLines);
 }
 
 TEST_F(FileSystemTest, NumberedCopiesShiftAndTheOldestFallsOff) {

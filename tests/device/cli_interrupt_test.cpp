@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "db/card_file.h"
+#include "db/history_file.h"
 #include "support/run_process.h"
 #include "support/sim_process.h"
 #include "support/temp_dir.h"
@@ -76,13 +77,16 @@ TEST_F(CliInterrupt, CtrlCAcrossTheEndOfAProgrammingRunNeverLeavesTheDeviceAndTh
             ASSERT_TRUE(LoadCardFile(db, loaded->data(), kCardSlots, templ));
             EXPECT_EQ(ProgIdText((*loaded)[0].ProgID), id) << delayMs;
         }
-        const std::set<std::string> allowed = {kDatabaseFileName, std::string(kDatabaseFileName) + ".lock"};
+        const std::set<std::string> allowed = {kDatabaseFileName, std::string(kDatabaseFileName) + ".lock",
+                                               std::string(kDatabaseFileName) + kHistorySuffix};
         for (const fs::directory_entry& entry : fs::directory_iterator(dir_))
             EXPECT_TRUE(allowed.count(entry.path().filename().string())) << entry.path() << " left after " << delayMs;
     }
     // The sweep reaches both sides of the device's "OK".
     EXPECT_GT(stamped, 0);
     EXPECT_GT(stopped, 0);
+    // Every image the device took is in the change history, and no other.
+    EXPECT_EQ(ReadCardHistory(fs::path(db) += kHistorySuffix, 777).entries.size(), static_cast<std::size_t>(stamped));
 }
 
 }  // namespace

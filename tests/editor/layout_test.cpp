@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -40,7 +41,30 @@ bool Shown(const QWidget* w, const QWidget*) {
     return true;
 }
 
+// Controls of the central widget laid over the card area, in its free spaces.
+const QStringList kFloating = {"Panel1", "HistoryBtn"};
+
 }  // namespace
+
+TEST_F(TForm1Test, FloatingControlsCoverNoControlOfTheCardArea) {
+    StartWindow();
+    form->show();
+    QWidget* central = form->centralWidget();
+    for (const QString& name : kFloating) {
+        const QWidget* floating = central->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
+        ASSERT_NE(floating, nullptr) << name.toStdString();
+        for (const char* area : {"GroupBox1", "settings"}) {
+            for (QWidget* w : central->findChild<QWidget*>(area)->findChildren<QWidget*>()) {
+                const bool control = qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) ||
+                                     qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w);
+                if (!control || !w->isVisible() || !Shown(w, form.get())) continue;
+                const QRect placed(w->mapTo(central, QPoint(0, 0)), w->size());
+                EXPECT_FALSE(placed.intersects(floating->geometry()))
+                    << name.toStdString() << " / " << w->objectName().toStdString();
+            }
+        }
+    }
+}
 
 TEST_F(TForm1Test, EveryCaptionFitsItsControl) {
     StartWindow();
@@ -64,8 +88,8 @@ TEST_F(TForm1Test, ControlsOfOneGroupDoNotOverlap) {
         std::vector<QWidget*> kids;
         for (QWidget* w : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             if (Shown(w, form.get()) && !w->isWindow() && !PlacedByQt(w) && !qobject_cast<QTabWidget*>(parent) &&
-                w->objectName() != "settings" && w->objectName() != "Panel1" && w->objectName() != "SettingsCore" &&
-                !w->objectName().startsWith("qt_"))
+                w->objectName() != "settings" && !kFloating.contains(w->objectName()) &&
+                w->objectName() != "SettingsCore" && !w->objectName().startsWith("qt_"))
                 kids.push_back(w);
         for (std::size_t i = 0; i < kids.size(); ++i)
             for (std::size_t j = i + 1; j < kids.size(); ++j)

@@ -1,0 +1,97 @@
+#include "history_commands.h"
+
+#include <iostream>
+#include <string>
+
+#include "cli_database.h"
+#include "db/card_fields.h"
+#include "db/card_json.h"
+#include "db/history_file.h"
+#include "db/history_versions.h"
+#include "db/text_escape.h"
+#include "device/read_back_check.h"
+
+namespace {
+
+std::string ValueText(const HistoryJson& value) {
+    if (value.is_string()) return EscapeControls(value.get_ref<const std::string&>());
+    if (value.is_null()) return {};
+    return value.dump();
+}
+
+std::string EntryDetail(const HistoryEntry& entry) {
+    if (entry.id) return "\tID " + ProgIdText(*entry.id);
+    if (!entry.file.empty()) return "\tфайл " + EscapeControls(entry.file);
+    if (!entry.restoredFrom.empty()) return "\tиз записи " + EscapeControls(entry.restoredFrom);
+    return {};
+}
+
+std::string EntryText(const HistoryEntry& entry) {
+    std::string out = EscapeControls(entry.stamp.time) + '\t' + EscapeControls(entry.action) + '\t' +
+                      EscapeControls(entry.stamp.user + "@" + entry.stamp.host) + "\tслот " +
+                      std::to_string(entry.slot) + EntryDetail(entry) + '\n';
+    for (const FieldChange& change : entry.changes) {
+        out += "  " + EscapeControls(change.field) + ": " + ValueText(change.before) + " → " + ValueText(change.after) +
+               '\n';
+    }
+    return out;
+}
+
+CardHistory ReadHistoryOf(const std::filesystem::path& journal, std::uint32_t code) {
+    CardHistory history = ReadCardHistory(journal, code);
+    if (history.skipped > 0) std::cerr << "Пропущено повреждённых строк журнала изменений: " << history.skipped << '\n';
+    return history;
+}
+
+std::string Shown(const SettingsEntry_v20& card, const CardField& field, bool showSecrets) {
+    const std::string value = EscapeControls(FieldShown(card, field));
+    return !showSecrets && IsSecretField(field) && !value.empty() ? std::string(kSecretMask) : value;
+}
+
+}  // namespace
+
+int RunHistory(const CliArgs& args) {
+    const std::uint32_t code = ParseCode(args.positional[0]);
+    // The journal alone: a card deleted long ago still has its history.
+    const CardHistory history = ReadHistoryOf(NamedCliDatabase(args)->HistoryPath(), code);
+    const bool showSecrets = args.Flag("--show-secrets");
+    if (args.Flag("--json")) {
+        HistoryJson list = HistoryJson::array();
+        for (const HistoryEntry& entry : history.entries)
+            list.push_back(HistoryEntryJson(showSecrets ? entry : MaskSecrets(entry)));
+        std::cout << list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+        return 0;
+    }
+    std::string out;
+    for (const HistoryEntry& entry : history.entries) out += EntryText(showSecrets ? entry : MaskSecrets(entry));
+    std::cout << out;
+    return 0;
+}
+
+int RunDiff(const CliArgs& args) {
+    const std::uint32_t code = ParseCode(args.positional[0]);
+    const std::unique_ptr<CardDatabase> db = OpenCliDatabase(args);
+    const SettingsEntry_v20 card = CardWithCode(*db, code);
+    const CardHistory history = ReadHistoryOf(db->HistoryPath(), code);
+    const HistoryEntry* program = LastProgramEntry(history.entries, code);
+    if (program == nullptr) {
+        throw CommandFailure{"В журнале изменений нет записи о программировании карточки с кодом УО " +
+                             std::to_string(code)};
+    }
+    const ReadBackCheck check = CheckSinceProgrammed(ProgrammedCard(*program), card);
+    if (check.Equal()) {
+        std::cout << "Изменений после программирования нет\n";
+        return 0;
+    }
+    const bool showSecrets = args.Flag("--show-secrets");
+    std::string out;
+    for (const CardField* field : check.fields) {
+        out += std::string(field->name) + ": " + Shown(check.device, *field, showSecrets) + " / " +
+               Shown(check.expected, *field, showSecrets) + '\n';
+    }
+    if (check.GenerationDiffers())
+        out +=
+            "Version: " + std::to_string(check.deviceGeneration) + " / " + std::to_string(check.cardGeneration) + '\n';
+    std::cout << out;
+    return 1;
+}

@@ -1,0 +1,230 @@
+// history and diff of uoo9kt-cli, and the change history the writing
+// commands leave; the programming run against uoo9kt-sim.
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "cli_test.h"
+#include "db/card_database.h"
+#include "db/history_file.h"
+#include "support/sim_process.h"
+#include "support/test_cards.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const ErrorReport kQuiet = [](const std::string&, const std::string&) {};
+
+std::string UserAtHost() {
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    return std::string(::getpwuid(::geteuid())->pw_name) + "@" + host;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The header of an entry: time, action, user@host, slot and what it names.
+std::vector<std::string> Columns(const std::string& line) {
+    std::vector<std::string> columns;
+    std::istringstream in(line);
+    for (std::string column; std::getline(in, column, '\t');) columns.push_back(column);
+    return columns;
+}
+
+class CliHistoryTest : public CliTest {
+protected:
+    // A save as the window makes it: the card into its slot, the change noted, the file written.
+    void SaveCard(int slot, const SettingsEntry_v20& card) {
+        auto db = std::make_unique<CardDatabase>(kDatabaseFileName);
+        ASSERT_NE(db->Load(), CardDatabase::LoadResult::Damaged);
+        const SettingsEntry_v20 before = db->cards[slot];
+        db->cards[slot] = card;
+        db->NoteCardChange(HistoryAction::Save, slot, before);
+        ASSERT_TRUE(db->Save(kQuiet));
+    }
+    std::unique_ptr<CardDatabase> Loaded() {
+        auto db = std::make_unique<CardDatabase>(kDatabaseFileName);
+        EXPECT_EQ(db->Load(), CardDatabase::LoadResult::Loaded);
+        return db;
+    }
+};
+
+class CliHistoryRunTest : public CliHistoryTest {};
+
+// A save, a programming run and a second save: three entries with their
+// fields, user and host; the one field changed after programming is the diff.
+TEST_F(CliHistoryRunTest, SaveProgramAndSaveEachMakeAnEntry) {
+    SettingsEntry_v20 card = RealisticCard(777, 0x10);
+    SaveCard(3, card);
+    SimProcess sim(UOO9KT_SIM, {"--no-pacing"});
+    const ProcessResult program = Cli({"program", "777", "--port", sim.Path()});
+    ASSERT_EQ(program.status, 0) << program.err;
+    const std::string id = program.out.substr(0, 4);
+    card = Loaded()->cards[3];
+    SetCardText(card.APN1, "new.apn");
+    card.EditDate += 1;
+    SaveCard(3, card);
+
+    const ProcessResult history = Cli({"history", "777"});
+    ASSERT_EQ(history.status, 0) << history.err;
+    EXPECT_EQ(history.err, "");
+    const std::vector<std::string> lines = Lines(history.out);
+    std::vector<std::vector<std::string>> headers;
+    for (const std::string& line : lines) {
+        if (line.rfind("  ", 0) != 0) headers.push_back(Columns(line));
+    }
+    ASSERT_EQ(headers.size(), 3u) << history.out;
+    const std::vector<std::vector<std::string>> expected = {
+        {"save", UserAtHost(), "слот 3"},
+        {"program", UserAtHost(), "слот 3", "ID " + id},
+        {"save", UserAtHost(), "слот 3"},
+    };
+    for (std::size_t i = 0; i < 3; ++i) {
+        ASSERT_GE(headers[i].size(), 1u);
+        EXPECT_EQ(std::vector<std::string>(headers[i].begin() + 1, headers[i].end()), expected[i]) << history.out;
+        EXPECT_EQ(headers[i][0].size(), 25u) << headers[i][0];  // 2026-12-16T10:20:30+03:00
+    }
+    EXPECT_EQ(lines[1], "  APN1: internet.mts.ru → new.apn");
+    EXPECT_EQ(lines[2], headers[1][0] + "\tprogram\t" + UserAtHost() + "\tслот 3\tID " + id);
+    EXPECT_EQ(lines[3], "  ProgID: 0 → " + std::to_string(std::stoul(id, nullptr, 16)));
+    // The first save names every field it filled, secrets masked.
+    EXPECT_NE(history.out.find("  KodUoo: 0 → 777\n"), std::string::npos);
+    EXPECT_NE(history.out.find("  Object:  → Магазин №777\n"), std::string::npos);
+    EXPECT_NE(history.out.find("  Pin1:  → ••••\n"), std::string::npos);
+    EXPECT_NE(Cli({"history", "777", "--show-secrets"}).out.find("  Pin1:  → 1234\n"), std::string::npos);
+
+    const ProcessResult diff = Cli({"diff", "777"});
+    EXPECT_EQ(diff.status, 1);
+    EXPECT_EQ(diff.out, "APN1: internet.mts.ru / new.apn\n");
+    EXPECT_EQ(diff.err, "");
+
+    const nlohmann::json json = nlohmann::json::parse(Cli({"history", "777", "--json"}).out);
+    ASSERT_EQ(json.size(), 3u);
+    EXPECT_EQ(json[1]["action"], "program");
+    EXPECT_EQ(json[1]["id"], id);
+    EXPECT_EQ(json[1]["settings"]["APN1"], "internet.mts.ru");
+    EXPECT_EQ(json[1]["settings"]["Pin1"], "••••");
+    EXPECT_EQ(json[0]["changes"][0]["title"], "Точка доступа 1");
+}
+
+TEST_F(CliHistoryTest, DiffSaysWhenThereIsNoRunOrNoChange) {
+    SaveCard(0, RealisticCard(5, 1));
+    const ProcessResult none = Cli({"diff", "5"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.err, "В журнале изменений нет записи о программировании карточки с кодом УО 5\n");
+
+    auto db = Loaded();
+    db->StampProgrammed(0, 0x1234, 46000);
+    ASSERT_TRUE(db->Save(kQuiet));
+    const ProcessResult same = Cli({"diff", "5"});
+    EXPECT_EQ(same.status, 0) << same.err;
+    EXPECT_EQ(same.out, "Изменений после программирования нет\n");
+
+    // A PIN the device holds is masked unless asked for; a change the image leaves out is none.
+    SettingsEntry_v20 card = Loaded()->cards[0];
+    SetCardText(card.Pin1, "9999");
+    card.BalEnable = 0;  // the check goes off: the device would forget the balance texts
+    SaveCard(0, card);
+    const ProcessResult masked = Cli({"diff", "5"});
+    EXPECT_EQ(masked.status, 1);
+    EXPECT_EQ(masked.out,
+              "Pin1: •••• / ••••\nBalCodeSim1: *100# / \nBalCodeSim2: #102# / \nBalPhoneSim1: 89161234567 / \n");
+    EXPECT_EQ(Cli({"diff", "5", "--show-secrets"}).out.substr(0, 17), "Pin1: 1234 / 9999");
+}
+
+TEST_F(CliHistoryTest, DamagedLinesAreCountedOnStandardError) {
+    SaveCard(0, MakeCard(5));
+    std::ofstream(std::string(kDatabaseFileName) + ".history", std::ios::app) << "garbage\n{\"torn\":";
+    const ProcessResult r = Cli({"history", "5"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(Lines(r.out).size(), 3u) << r.out;  // the header, KodUoo and NCard
+    EXPECT_EQ(r.err, "Пропущено повреждённых строк журнала изменений: 2\n");
+}
+
+// The journal is the code's, not the card's: a deleted card keeps its history.
+TEST_F(CliHistoryTest, HistoryNeedsNoCard) {
+    SaveCard(0, MakeCard(5));
+    auto db = Loaded();
+    const SettingsEntry_v20 before = db->cards[0];
+    db->cards[0] = EmptyCard();
+    db->NoteCardChange(HistoryAction::Delete, 0, before);
+    ASSERT_TRUE(db->Save(kQuiet));
+    const ProcessResult r = Cli({"history", "5"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(Columns(Lines(r.out)[0])[1], "delete");
+    EXPECT_EQ(Lines(r.out)[1], "  KodUoo: 5 → 0");
+
+    const ProcessResult unknown = Cli({"history", "6"});
+    EXPECT_EQ(unknown.status, 0);
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_EQ(Cli({"history", "6", "--json"}).out, "[]\n");
+    // A database copied without its journal: everything works, the history is empty.
+    fs::create_directory("copy");
+    fs::copy_file(kDatabaseFileName, "copy/db.9KT");
+    EXPECT_EQ(Cli({"--db", "copy/db.9KT", "history", "5"}).out, "");
+    EXPECT_EQ(Cli({"--db", "copy/db.9KT", "list"}).status, 0);
+}
+
+TEST_F(CliHistoryTest, MergeWritesAnEntryPerChangedCardAndAnUnwritableJournalIsOneLine) {
+    SaveCard(0, MakeCard(1, 45000, "kept"));
+    SaveCard(1, MakeCard(2, 45000, "old"));
+    auto other = std::make_unique<CardTables>();
+    other->cards[0] = MakeCard(1, 45000, "kept");
+    other->cards[1] = MakeCard(2, 46000, "new");
+    ASSERT_TRUE(SaveCardFile("in.9KT", other->cards.data(), kCardSlots, other->templ, kQuiet));
+    const ProcessResult merge = Cli({"merge", "in.9KT"});
+    ASSERT_EQ(merge.status, 0) << merge.err;
+    EXPECT_EQ(merge.err, "");
+    const std::vector<std::string> two = Lines(Cli({"history", "2"}).out);
+    ASSERT_EQ(two.size(), 6u);  // the merge and its save before
+    EXPECT_EQ(Columns(two[0])[1], "merge");
+    EXPECT_EQ(Columns(two[0])[4], "файл " + (dir_ / "in.9KT").string());
+    EXPECT_EQ(two[1], "  Object: old → new");
+    EXPECT_EQ(Lines(Cli({"history", "1"}).out).size(), 4u);  // only its save
+
+    const std::string journal = std::string(kDatabaseFileName) + ".history";
+    ASSERT_EQ(::chmod(journal.c_str(), 0444), 0);
+    other->cards[1] = MakeCard(2, 47000, "newer");
+    other->cards[2] = MakeCard(3, 47000, "added");
+    ASSERT_TRUE(SaveCardFile("in.9KT", other->cards.data(), kCardSlots, other->templ, kQuiet));
+    const ProcessResult refused = Cli({"merge", "in.9KT"});
+    EXPECT_EQ(refused.status, 0);
+    EXPECT_EQ(refused.err,
+              "Журнал изменений «ProgInfo_20.9KT.history» не удалось записать; изменения карточек "
+              "сохраняются в БД, но в журнал не попадают.\n");
+    EXPECT_EQ(std::string(CardText(LoadDb()->cards[2].Object)), "added");
+}
+
+// Cards in bulk leave one "apply" entry per stored card, naming the file, and
+// none for a row that changed nothing; a card made from a device is a save.
+TEST_F(CliHistoryTest, ApplyWritesAnEntryPerStoredCard) {
+    SaveCard(0, RealisticCard(101, 1));
+    SaveCard(1, RealisticCard(102, 2));
+    std::ofstream("cards.csv") << "KodUoo;NCard;Object;Pin1;Pin2\n101;N101;Склад;1234;4321\n"
+                                  "102;N102;Магазин №102;1234;4321\n103;N103;Новый;1234;4321\n";
+    const ProcessResult apply = Cli({"apply", "cards.csv", "--template", "101"});
+    ASSERT_EQ(apply.status, 0) << apply.err;
+    const std::vector<std::string> changed = Lines(Cli({"history", "101"}).out);
+    ASSERT_FALSE(changed.empty());
+    EXPECT_EQ(Columns(changed[0])[1], "apply");
+    EXPECT_EQ(Columns(changed[0])[4], "файл " + (dir_ / "cards.csv").string());
+    EXPECT_NE(std::find(changed.begin(), changed.end(), "  Object: Магазин №101 → Склад"), changed.end())
+        << Cli({"history", "101"}).out;
+    EXPECT_EQ(Columns(Lines(Cli({"history", "102"}).out)[0])[1], "save");  // unchanged: no entry
+    EXPECT_EQ(Columns(Lines(Cli({"history", "103"}).out)[0])[1], "apply");
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+// Entries of the change history: which fields count, their values, the line
+// form, masking, and the entries of a whole-table change.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "db/card_fields.h"
+#include "db/card_json.h"
+#include "db/change_history.h"
+#include "support/test_cards.h"
+
+namespace {
+
+const HistoryStamp kStamp{"2026-12-16T10:20:30+03:00", "ivanov", "pc-7", "2.15"};
+
+std::vector<std::string> FieldNames(const std::vector<FieldChange>& changes) {
+    std::vector<std::string> names;
+    for (const FieldChange& c : changes) names.push_back(c.field);
+    return names;
+}
+
+TEST(ChangeHistory, ChangesAreTheFieldsThatDifferWithoutTheBookkeepingStamps) {
+    SettingsEntry_v20 before = RealisticCard(100, 1);
+    SettingsEntry_v20 after = before;
+    after.EditDate += 1;  // every save stamps it
+    after.ProgDate = 45000;
+    after.ImageTail[0] = 9;
+    EXPECT_TRUE(CardChanges(before, after).empty());
+
+    SetCardText(after.Object, "\xD1\xEA\xEB\xE0\xE4");  // "Склад"
+    after.IPLoc[3] = 77;
+    after.ProgID = 0xBEEF;
+    std::memcpy(before.Remark + 2, "junk", 4);  // after the NUL: not part of the text
+    const std::vector<FieldChange> changes = CardChanges(before, after);
+    ASSERT_EQ(FieldNames(changes), (std::vector<std::string>{"IPLoc", "Object", "ProgID"}));
+    EXPECT_EQ(changes[0].title, "IP адрес УО");
+    EXPECT_EQ(changes[0].before, "192.168.1.50");
+    EXPECT_EQ(changes[0].after, "192.168.1.77");
+    EXPECT_EQ(changes[1].before, "Магазин №100");
+    EXPECT_EQ(changes[1].after, "Склад");
+    EXPECT_EQ(changes[2].after, 0xBEEF);
+}
+
+TEST(ChangeHistory, CardEntryNamesTheCodeOfANewADeletedAndARenamedCard) {
+    const SettingsEntry_v20 empty = EmptyCard();
+    const SettingsEntry_v20 card = RealisticCard(100, 1);
+    SettingsEntry_v20 renamed = card;
+    renamed.KodUoo = 200;
+
+    const HistoryEntry created = CardChangeEntry(HistoryAction::Save, kStamp, 4, empty, card);
+    EXPECT_EQ(created.action, "save");
+    EXPECT_EQ(created.code, 100u);
+    EXPECT_EQ(created.slot, 4);
+    EXPECT_FALSE(created.previousCode);
+    const std::vector<std::string> names = FieldNames(created.changes);
+    for (const char* field : {"GateIP1", "KodUoo", "Object", "Version"})
+        EXPECT_NE(std::find(names.begin(), names.end(), field), names.end()) << field;
+    for (const char* field : {"EditDate", "PPPLogin", "ProgID"})
+        EXPECT_EQ(std::find(names.begin(), names.end(), field), names.end()) << field;
+    EXPECT_EQ(CardChangeEntry(HistoryAction::Delete, kStamp, 4, card, empty).code, 100u);
+    const HistoryEntry rename = CardChangeEntry(HistoryAction::Save, kStamp, 4, card, renamed);
+    EXPECT_EQ(rename.code, 200u);
+    EXPECT_EQ(rename.previousCode, 100u);
+    EXPECT_EQ(FieldNames(rename.changes), std::vector<std::string>{"KodUoo"});
+}
+
+TEST(ChangeHistory, ProgramEntryHoldsTheNewIdAndTheSettingsWritten) {
+    SettingsEntry_v20 before = RealisticCard(100, 1);
+    before.ProgID = 0x1111;
+    SettingsEntry_v20 programmed = before;
+    programmed.PrevProgID = 0x1111;
+    programmed.ProgID = 0x3F2A;
+    programmed.ProgDate = 46000.5;
+    const HistoryEntry entry = ProgramEntry(kStamp, 0, before, programmed);
+    EXPECT_EQ(entry.action, "program");
+    EXPECT_EQ(entry.id, 0x3F2A);
+    EXPECT_EQ(FieldNames(entry.changes), (std::vector<std::string>{"ProgID", "PrevProgID"}));
+    // The device settings (no image tail) and the fields that shape the image,
+    // each as show --json prints it.
+    ASSERT_TRUE(entry.settings.is_object());
+    EXPECT_EQ(entry.settings.size(), kSettingsFieldCount - 1 + 3);
+    EXPECT_FALSE(entry.settings.contains("ImageTail"));
+    EXPECT_FALSE(entry.settings.contains("NCard"));
+    for (const CardField& field : SettingsFields()) {
+        if (field.name == "ImageTail") continue;
+        EXPECT_EQ(entry.settings[std::string(field.name)].dump(), FieldJson(programmed, field)) << field.name;
+    }
+    EXPECT_EQ(entry.settings["Version"], 2);
+    EXPECT_EQ(entry.settings["UseSim"], 3);
+    EXPECT_EQ(entry.settings["BalEnable"], 1);
+}
+
+TEST(ChangeHistory, LineRoundTripsEveryPartOfAnEntry) {
+    SettingsEntry_v20 programmed = DistinctCard();
+    HistoryEntry entry = ProgramEntry(kStamp, 8999, EmptyCard(), programmed);
+    entry.previousCode = 7;
+    entry.file = "/srv/из офиса.9KT";
+    entry.restoredFrom = "2026-01-02T03:04:05+03:00";
+    const std::string line = HistoryLine(entry);
+    ASSERT_EQ(line.back(), '\n');
+    EXPECT_EQ(line.find('\n'), line.size() - 1);
+    EXPECT_EQ(line.rfind("{\"action\":\"program\",\"time\":\"2026-12-16T10:20:30+03:00\",\"user\":\"ivanov\","
+                         "\"host\":\"pc-7\",\"version\":\"2.15\",\"code\":4000000001,\"previous_code\":7,"
+                         "\"slot\":8999,\"id\":\"B783\",",
+                         0),
+              0u)
+        << line;
+
+    const std::optional<HistoryEntry> back = ParseHistoryLine(std::string_view(line).substr(0, line.size() - 1));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(HistoryLine(*back), line);
+}
+
+TEST(ChangeHistory, DamagedLinesAreNoEntries) {
+    const std::string whole = HistoryLine(CardChangeEntry(HistoryAction::Save, kStamp, 0, EmptyCard(), MakeCard(5)));
+    const std::string_view cases[] = {
+        "",
+        "garbage",
+        "[1,2]",
+        std::string_view(whole).substr(0, whole.size() / 2),
+        R"({"time":"t","code":5})",                    // no action
+        R"({"action":"save","code":5})",               // no time
+        R"({"action":"save","time":"t"})",             // no code
+        R"({"action":"save","time":"t","code":-5})",   // not a code
+        R"({"action":"save","time":"t","code":5.5})",  //
+        R"({"action":"save","time":"t","code":4294967296})",
+        R"({"action":"save","time":"t","code":5,"changes":[{"before":1}]})",  // a change without its field
+        R"({"action":"program","time":"t","code":5,"id":"XYZ"})",
+    };
+    for (std::string_view line : cases) EXPECT_FALSE(ParseHistoryLine(line)) << line;
+    EXPECT_TRUE(ParseHistoryLine(R"({"action":"save","time":"t","code":5})"));
+}
+
+TEST(ChangeHistory, SecretsAreMaskedExceptWhenEmpty) {
+    SettingsEntry_v20 before = RealisticCard(100, 1);
+    SettingsEntry_v20 after = before;
+    SetCardText(after.Pin1, "9999");
+    SetCardText(after.PassGsm2, "");
+    SetCardText(after.APN1, "new.apn");
+    HistoryEntry entry = ProgramEntry(kStamp, 0, before, after);
+    const HistoryEntry masked = MaskSecrets(entry);
+    ASSERT_EQ(FieldNames(masked.changes), (std::vector<std::string>{"Pin1", "APN1", "PassGsm2"}));
+    EXPECT_EQ(masked.changes[0].before, "••••");
+    EXPECT_EQ(masked.changes[0].after, "••••");
+    EXPECT_EQ(masked.changes[1].after, "new.apn");
+    EXPECT_EQ(masked.changes[2].before, "••••");
+    EXPECT_EQ(masked.changes[2].after, "");
+    EXPECT_EQ(masked.settings["Pin2"], "••••");
+    EXPECT_EQ(masked.settings["PPPPass"], "");
+    EXPECT_EQ(masked.settings["APN2"], "internet.beeline.ru");
+    EXPECT_EQ(HistoryLine(MaskSecrets(entry)).find("4321"), std::string::npos);
+}
+
+// Import and merge: one entry per card that changed, none for one that did
+// not, or only moved to another slot.
+TEST(ChangeHistory, TableChangesGiveOneEntryPerChangedCard) {
+    auto before = std::make_unique<CardTable>();
+    auto after = std::make_unique<CardTable>();
+    before->fill(EmptyCard());
+    after->fill(EmptyCard());
+    (*before)[0] = MakeCard(10, 45000, "same");
+    (*before)[1] = MakeCard(20, 45000, "old");
+    (*before)[2] = MakeCard(30, 45000, "removed");
+    (*before)[3] = MakeCard(40, 45000, "twin a");
+    (*before)[4] = MakeCard(40, 45000, "twin b");
+    (*after)[5] = MakeCard(10, 46000, "same");  // moved, and only its change date is newer
+    (*after)[1] = MakeCard(20, 46000, "new");
+    (*after)[2] = MakeCard(50, 46000, "added");
+    (*after)[3] = MakeCard(40, 45000, "twin a");
+    (*after)[7] = MakeCard(40, 45000, "twin B");
+
+    const std::vector<HistoryEntry> entries =
+        TableChangeEntries(HistoryAction::Merge, kStamp, *before, *after, "/data/in.9KT");
+    struct Expected {
+        std::uint32_t code;
+        int slot;
+        std::vector<std::string> fields;
+    };
+    const Expected expected[] = {
+        {20, 1, {"Object"}},
+        {30, 2, {"KodUoo", "NCard", "Object"}},
+        {40, 7, {"Object"}},
+        {50, 2, {"KodUoo", "NCard", "Object"}},
+    };
+    ASSERT_EQ(entries.size(), std::size(expected));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i].action, "merge");
+        EXPECT_EQ(entries[i].file, "/data/in.9KT");
+        EXPECT_EQ(entries[i].code, expected[i].code);
+        EXPECT_EQ(entries[i].slot, expected[i].slot);
+        EXPECT_EQ(FieldNames(entries[i].changes), expected[i].fields) << entries[i].code;
+    }
+    EXPECT_EQ(entries[1].changes[2].after, "");   // removed: every field back to empty
+    EXPECT_EQ(entries[3].changes[2].before, "");  // added: from empty
+}
+
+}  // namespace
