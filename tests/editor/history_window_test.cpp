@@ -24,16 +24,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 30s) {
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
-
 // Once the history window is open and has read the journal, runs `act` on it;
 // a window `act` leaves open is closed, so no test hangs in it.
 void WhenHistoryOpens(std::function<void(HistoryWindow&)> act) {

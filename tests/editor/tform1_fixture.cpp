@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QTableView>
 #include <QTimer>
+#include <thread>
 
 #include "db/card_file.h"
 #include "editor/tform2.h"
@@ -46,6 +47,16 @@ void TForm1Test::Pick(const char* name, int item) {
 void TForm1Test::SelectRow(int row) {
     auto* grid = W<QTableView>("SetsGrid");
     grid->setCurrentIndex(grid->model()->index(row - 1, 1));
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 void TypeInto(QWidget* widget, const QString& text) {

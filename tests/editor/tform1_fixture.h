@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -40,6 +41,9 @@ void WhenModalOpens(std::function<void(Window&)> act) {
             act(*window);
     });
 }
+
+// Serves the event loop until `done` holds; false when `timeout` passed first.
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 // Types `text` key by key as a keyboard would (any characters, one event each).
 void TypeInto(QWidget* widget, const QString& text);
