@@ -1,5 +1,6 @@
 #include "field_value.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -184,7 +185,7 @@ bool SetFieldFromJson(SettingsEntry_v20& card, const CardField& field, const nlo
     const FieldValue parsed = ParseFieldJson(field, value);
     if (parsed.status != Status::Value || parsed.bytes.size() > field.size) return false;
     char* p = reinterpret_cast<char*>(&card) + field.offset;
-    std::memset(p, 0, field.size);
-    std::memcpy(p, parsed.bytes.data(), parsed.bytes.size());
+    std::fill_n(p, field.size, '\0');
+    std::copy(parsed.bytes.begin(), parsed.bytes.end(), p);
     return true;
 }
