@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 out=build-fuzz
-cmake -S . -B "$out" -DCMAKE_CXX_COMPILER=clang++ -DUOO9KT_FUZZ=ON -DUOO9KT_TESTS=OFF -DUOO9KT_GUI=OFF \
+cmake -G Ninja -S . -B "$out" -DCMAKE_CXX_COMPILER=clang++ -DUOO9KT_FUZZ=ON -DUOO9KT_TESTS=OFF -DUOO9KT_GUI=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$out" -j2 --target fuzzers
 

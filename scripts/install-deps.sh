@@ -4,7 +4,7 @@
 #   install-deps.sh            everything: also the tests, benchmarks, fuzzing and the package checks
 set -euo pipefail
 
-programs=(cmake make g++ qt6-base-dev qt6-serialport-dev libgl1-mesa-dev qt6-translations-l10n nlohmann-json3-dev dpkg-dev file)
+programs=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libgl1-mesa-dev qt6-translations-l10n nlohmann-json3-dev dpkg-dev file)
 everything=("${programs[@]}" libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth clang libclang-rt-14-dev
             lintian desktop-file-utils man-db clang-tidy clang-format poppler-utils)
 
