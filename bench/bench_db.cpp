@@ -8,6 +8,7 @@
 #include "db/card_file.h"
 #include "db/csv_file.h"
 #include "db/database_ops.h"
+#include "db/device_state.h"
 
 namespace fs = std::filesystem;
 
@@ -95,6 +96,23 @@ void BM_WriteCsvFile(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WriteCsvFile)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// What the device states add to filling the card list: every card's state and
+// the count of those that need programming. A third of the cards are programmed,
+// a third changed since, a third never written.
+void BM_DeviceStates9000(benchmark::State& state) {
+    auto db = FullDatabase(0, 45000.0);
+    for (int i = 0; i < kCardSlots; ++i) {
+        if (i % 3 == 1) db->cards[i].ProgDate = db->cards[i].EditDate + 1;
+        if (i % 3 == 2) db->cards[i].ProgDate = db->cards[i].EditDate - 1;
+    }
+    for (auto _ : state) {
+        int stale = 0;
+        for (const SettingsEntry_v20& card : db->cards) stale += NeedsProgramming(DeviceStateOf(card));
+        benchmark::DoNotOptimize(stale);
+    }
+}
+BENCHMARK(BM_DeviceStates9000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

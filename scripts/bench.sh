@@ -18,6 +18,7 @@ declare -A targets=(
   [BM_MergeCardTables]="≤ 20 ms"
   [BM_MergeDatabase]="(whole menu merge: load, backup, join)"
   [BM_WriteCsvFile]="≤ 10 ms"
+  [BM_DeviceStates9000]="≤ 5 ms (what the states add to filling the list)"
   [BM_ApplyNewRows]="≤ 1 s (9000 new rows: read, save tests, backup, save)"
   [BM_ApplyDryRun]="≤ 0.5 s (9000 new rows: read, save tests)"
   [BM_AppendHistoryEntry]="≤ the save's own sync (BM_SaveCardFile)"
