@@ -27,10 +27,6 @@ FieldValue ParseCell(const CardField& field, const CellValue& value) {
     return ParseFieldJson(field, std::get<nlohmann::json>(value));
 }
 
-std::uint8_t* FieldAt(SettingsEntry_v20& card, const CardField& field) {
-    return reinterpret_cast<std::uint8_t*>(&card) + field.offset;
-}
-
 std::string Named(const CardField& field, const std::string& text) { return std::string(field.name) + ": " + text; }
 
 // A new card as the window starts one in an empty slot: the template card as
@@ -156,7 +152,7 @@ private:
             if (bytes.size() > field.size - 1) fullTexts[field.name] = bytes;
             return;
         }
-        std::memcpy(FieldAt(card, field), bytes.data(), field.size);
+        SetFieldBytes(card, field, bytes);
     }
 
     static bool FieldDiffers(const SettingsEntry_v20& a, const SettingsEntry_v20& b, const CardField& field,

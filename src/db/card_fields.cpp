@@ -61,6 +61,11 @@ void SetFieldText(SettingsEntry_v20& card, const CardField& field, std::string_v
     for (std::size_t i = 0; i < field.size; ++i) p[i] = i < length ? text[i] : '\0';
 }
 
+void SetFieldBytes(SettingsEntry_v20& card, const CardField& field, std::string_view bytes) {
+    auto* p = reinterpret_cast<char*>(&card) + field.offset;
+    for (std::size_t i = 0; i < field.size; ++i) p[i] = i < bytes.size() ? bytes[i] : '\0';
+}
+
 bool IsSecretField(const CardField& field) {
     return std::find(kSecretFields.begin(), kSecretFields.end(), field.name) != kSecretFields.end();
 }

@@ -151,6 +151,9 @@ double FieldDate(const SettingsEntry_v20& card, const CardField& field);
 void SetFieldNumber(SettingsEntry_v20& card, const CardField& field, std::uint32_t value);
 // Stores at most size-1 bytes of a Text field and zero-fills the rest.
 void SetFieldText(SettingsEntry_v20& card, const CardField& field, std::string_view text);
+// Stores bytes as they lie in the record, the rest of the field zeroed; bytes
+// beyond the field are not stored.
+void SetFieldBytes(SettingsEntry_v20& card, const CardField& field, std::string_view bytes);
 
 // The device settings (bytes 0..353) in which two blocks differ, in record
 // order. Texts count up to their NUL; the image tail, drawn afresh for every

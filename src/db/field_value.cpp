@@ -1,6 +1,5 @@
 #include "field_value.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -184,8 +183,6 @@ bool SetFieldFromJson(SettingsEntry_v20& card, const CardField& field, const nlo
     if (field.kind == FieldKind::Date) return false;
     const FieldValue parsed = ParseFieldJson(field, value);
     if (parsed.status != Status::Value || parsed.bytes.size() > field.size) return false;
-    char* p = reinterpret_cast<char*>(&card) + field.offset;
-    std::fill_n(p, field.size, '\0');
-    std::copy(parsed.bytes.begin(), parsed.bytes.end(), p);
+    SetFieldBytes(card, field, parsed.bytes);
     return true;
 }
