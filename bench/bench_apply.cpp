@@ -8,9 +8,9 @@
 #include <memory>
 #include <random>
 
-#include "db/apply_plan.h"
-#include "db/apply_write.h"
-#include "db/card_database.h"
+#include "db/bulk/apply_plan.h"
+#include "db/bulk/apply_write.h"
+#include "db/storage/card_database.h"
 #include "support/card_files.h"
 
 namespace fs = std::filesystem;

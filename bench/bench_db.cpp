@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <memory>
 
-#include "db/card.h"
-#include "db/card_file.h"
-#include "db/csv_file.h"
-#include "db/database_ops.h"
-#include "db/device_state.h"
+#include "db/card/card.h"
+#include "db/storage/card_file.h"
+#include "db/storage/csv_file.h"
+#include "db/storage/database_ops.h"
+#include "db/history/device_state.h"
 
 namespace fs = std::filesystem;
 

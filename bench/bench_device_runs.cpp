@@ -7,7 +7,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "db/card.h"
+#include "db/card/card.h"
 #include "device/device_runs.h"
 #include "device/serial_cable_driver.h"
 #include "support/sim_process.h"

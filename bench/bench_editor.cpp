@@ -16,8 +16,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "editor/qt_prompts.h"
-#include "editor/tform1.h"
+#include "editor/shared/qt_prompts.h"
+#include "editor/main_window/tform1.h"
 #include "editor_bench_cards.h"
 
 extern char** environ;

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "db/card.h"
-#include "db/card_file.h"
-#include "db/history_file.h"
+#include "db/card/card.h"
+#include "db/storage/card_file.h"
+#include "db/history/history_file.h"
 
 namespace fs = std::filesystem;
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "db/day_count.h"
+#include "db/card/day_count.h"
 #include "print/pdf_output.h"
 #include "print/visit_cards.h"
 #include "support/test_cards.h"

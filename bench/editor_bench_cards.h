@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "db/card.h"
-#include "db/card_file.h"
+#include "db/card/card.h"
+#include "db/storage/card_file.h"
 
 // Appends rather than "text" + string, which g++ 12 misreads as an overlapping copy.
 inline std::string Numbered(const char* prefix, int n, const char* suffix = "") {

@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <cstdio>
 
-#include "editor/qt_prompts.h"
-#include "editor/tform1.h"
+#include "editor/shared/qt_prompts.h"
+#include "editor/main_window/tform1.h"
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "db/card_fields.h"
-#include "db/cp1251.h"
-#include "db/field_value.h"
-#include "db/input_rows.h"
+#include "db/card/card_fields.h"
+#include "db/card/cp1251.h"
+#include "db/card/field_value.h"
+#include "db/bulk/input_rows.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);

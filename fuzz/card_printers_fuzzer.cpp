@@ -11,10 +11,10 @@
 #include <cstring>
 #include <string>
 
-#include "db/card_json.h"
-#include "db/text_escape.h"
-#include "db/card_fields.h"
-#include "db/day_count.h"
+#include "db/card/card_json.h"
+#include "db/card/text_escape.h"
+#include "db/card/card_fields.h"
+#include "db/card/day_count.h"
 #include "locale/date_text.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "db/card_file.h"
+#include "db/storage/card_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;

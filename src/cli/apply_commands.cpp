@@ -4,13 +4,13 @@
 #include <random>
 
 #include "cli_database.h"
-#include "db/apply_plan.h"
-#include "db/apply_report.h"
-#include "db/apply_write.h"
-#include "db/card_fields.h"
-#include "db/card_json.h"
-#include "db/day_count.h"
-#include "db/message_line.h"
+#include "db/bulk/apply_plan.h"
+#include "db/bulk/apply_report.h"
+#include "db/bulk/apply_write.h"
+#include "db/card/card_fields.h"
+#include "db/card/card_json.h"
+#include "db/card/day_count.h"
+#include "db/card/message_line.h"
 #include "random_seed.h"
 
 namespace fs = std::filesystem;

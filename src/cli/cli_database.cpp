@@ -3,9 +3,9 @@
 #include <iostream>
 
 #include "cli_args.h"
-#include "db/data_folder.h"
-#include "db/database_ops.h"
-#include "db/file_system.h"
+#include "db/storage/data_folder.h"
+#include "db/storage/database_ops.h"
+#include "db/platform/file_system.h"
 #include "interrupt_stop.h"
 
 namespace fs = std::filesystem;

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "db/card.h"
-#include "db/card_database.h"
-#include "db/card_file.h"
+#include "db/card/card.h"
+#include "db/storage/card_database.h"
+#include "db/storage/card_file.h"
 
 // A failure that ends the command with exit status 1 and this text on
 // standard error.

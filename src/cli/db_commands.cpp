@@ -2,14 +2,14 @@
 
 #include <iostream>
 
-#include "db/card_json.h"
+#include "db/card/card_json.h"
 #include "cli_database.h"
-#include "db/csv_file.h"
-#include "db/database_ops.h"
-#include "db/device_state.h"
+#include "db/storage/csv_file.h"
+#include "db/storage/database_ops.h"
+#include "db/history/device_state.h"
 #include "locale/cp1251_text.h"
 #include "locale/date_text.h"
-#include "db/text_escape.h"
+#include "db/card/text_escape.h"
 #include "interrupt_stop.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <random>
 #include <unistd.h>
 
-#include "db/card_json.h"
+#include "db/card/card_json.h"
 #include "cli_database.h"
-#include "db/card_database.h"
-#include "db/day_count.h"
-#include "db/file_system.h"
+#include "db/storage/card_database.h"
+#include "db/card/day_count.h"
+#include "db/platform/file_system.h"
 #include "device/device_runs.h"
 #include "device/device_image.h"
 #include "device/device_texts.h"

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "cli_database.h"
-#include "db/card_fields.h"
-#include "db/card_json.h"
-#include "db/history_file.h"
-#include "db/history_versions.h"
-#include "db/text_escape.h"
+#include "db/card/card_fields.h"
+#include "db/card/card_json.h"
+#include "db/history/history_file.h"
+#include "db/history/history_versions.h"
+#include "db/card/text_escape.h"
 #include "device/read_back_check.h"
 
 namespace {

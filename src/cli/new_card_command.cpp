@@ -1,13 +1,13 @@
 #include "new_card_command.h"
 
 #include "cli_database.h"
-#include "db/card_form_values.h"
-#include "db/card_from_device.h"
-#include "db/card_index.h"
-#include "db/card_lookup.h"
-#include "db/cp1251.h"
-#include "db/day_count.h"
-#include "db/message_line.h"
+#include "db/form/card_form_values.h"
+#include "db/bulk/card_from_device.h"
+#include "db/form/card_index.h"
+#include "db/card/card_lookup.h"
+#include "db/card/cp1251.h"
+#include "db/card/day_count.h"
+#include "db/card/message_line.h"
 
 std::unique_ptr<CardDatabase> OpenForNewCard(const CliArgs& args) {
     std::unique_ptr<CardDatabase> db = OpenCliDatabase(args, DatabaseUse::Write);

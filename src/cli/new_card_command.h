@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cli_args.h"
-#include "db/card_database.h"
+#include "db/storage/card_database.h"
 #include "device/device_runs.h"
 
 // The database, locked and checked writable before the device is read, so a

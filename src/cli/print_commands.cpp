@@ -5,10 +5,10 @@
 #include <filesystem>
 
 #include "cli_database.h"
-#include "db/card_file.h"
-#include "db/card_lookup.h"
-#include "db/day_count.h"
-#include "db/file_system.h"
+#include "db/storage/card_file.h"
+#include "db/card/card_lookup.h"
+#include "db/card/day_count.h"
+#include "db/platform/file_system.h"
 #include "print/print_module.h"
 
 namespace fs = std::filesystem;

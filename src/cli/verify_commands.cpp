@@ -3,10 +3,10 @@
 #include <iostream>
 #include <optional>
 
-#include "db/card_json.h"
+#include "db/card/card_json.h"
 #include "cli_database.h"
-#include "db/database_ops.h"
-#include "db/merge_plan.h"
+#include "db/storage/database_ops.h"
+#include "db/storage/merge_plan.h"
 #include "db_commands.h"
 #include "device/device_runs.h"
 #include "device/device_texts.h"

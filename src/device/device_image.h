@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <random>
 
-#include "db/card.h"
+#include "db/card/card.h"
 
 inline constexpr int kImageLengthGen2 = 358;
 inline constexpr int kImageLengthGen1 = 353;

@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "db/card.h"
+#include "db/card/card.h"
 #include "device/ftdi_controller.h"
 
 // What the completion step of a programming run reads.

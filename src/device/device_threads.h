@@ -12,7 +12,7 @@
 #include <mutex>
 #include <random>
 
-#include "db/card.h"
+#include "db/card/card.h"
 #include "device/cable_driver.h"
 #include "device/device_runs.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "db/card_fields.h"
+#include "db/card/card_fields.h"
 
 struct ReadBackCheck {
     SettingsEntry_v20 device{};    // the block as read

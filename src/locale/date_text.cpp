@@ -3,7 +3,7 @@
 #include <QDate>
 #include <QTime>
 
-#include "db/day_count.h"
+#include "db/card/day_count.h"
 
 namespace {
 

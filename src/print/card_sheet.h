@@ -4,7 +4,7 @@
 
 #include <span>
 
-#include "db/card.h"
+#include "db/card/card.h"
 #include "print/print_options.h"
 
 class QPagedPaintDevice;

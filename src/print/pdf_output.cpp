@@ -5,7 +5,7 @@
 #include <QPdfWriter>
 #include <functional>
 
-#include "db/file_system.h"
+#include "db/platform/file_system.h"
 #include "print/card_sheet.h"
 #include "print/visit_list.h"
 #include "version.h"

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <span>
 
-#include "db/card.h"
-#include "db/card_file.h"
+#include "db/card/card.h"
+#include "db/storage/card_file.h"
 #include "print/print_options.h"
 
 // A4 with the printouts' margins: portrait for the sheets, landscape for the list.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "db/card.h"
+#include "db/card/card.h"
 #include "print/print_options.h"
 
 struct PrintModule {

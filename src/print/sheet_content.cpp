@@ -2,12 +2,12 @@
 
 #include <string_view>
 
-#include "db/card_json.h"
-#include "db/card_fields.h"
-#include "db/choice_texts.h"
-#include "db/cp1251.h"
-#include "db/device_state.h"
-#include "db/text_escape.h"
+#include "db/card/card_json.h"
+#include "db/card/card_fields.h"
+#include "db/card/choice_texts.h"
+#include "db/card/cp1251.h"
+#include "db/history/device_state.h"
+#include "db/card/text_escape.h"
 #include "locale/date_text.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <QString>
 #include <vector>
 
-#include "db/card.h"
+#include "db/card/card.h"
 #include "print/print_options.h"
 
 struct SheetRow {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <tuple>
 
-#include "db/device_state.h"
+#include "db/history/device_state.h"
 
 std::vector<const SettingsEntry_v20*> VisitListCards(const CardTable& cards) {
     struct Entry {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "db/card.h"
+#include "db/card/card.h"
 
 // The cards in use that were never programmed or changed since, ordered by
 // their state (never programmed first), then by code, then by slot.

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "db/cp1251.h"
-#include "db/device_state.h"
-#include "db/text_escape.h"
+#include "db/card/cp1251.h"
+#include "db/history/device_state.h"
+#include "db/card/text_escape.h"
 #include "locale/date_text.h"
 #include "print/page_style.h"
 #include "print/wrapped_text.h"

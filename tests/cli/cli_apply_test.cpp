@@ -9,10 +9,10 @@
 #include <sstream>
 
 #include "cli_test.h"
-#include "db/card_database.h"
-#include "db/card_file.h"
-#include "db/card_fields.h"
-#include "db/database_ops.h"
+#include "db/storage/card_database.h"
+#include "db/storage/card_file.h"
+#include "db/card/card_fields.h"
+#include "db/storage/database_ops.h"
 #include "support/card_files.h"
 #include "support/test_cards.h"
 

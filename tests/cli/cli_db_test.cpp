@@ -10,10 +10,10 @@
 
 #include "support/test_cards.h"
 #include "cli_test.h"
-#include "db/card_database.h"
-#include "db/card_file.h"
-#include "db/database_ops.h"
-#include "db/day_count.h"
+#include "db/storage/card_database.h"
+#include "db/storage/card_file.h"
+#include "db/storage/database_ops.h"
+#include "db/card/day_count.h"
 
 namespace fs = std::filesystem;
 

@@ -11,8 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "cli_test.h"
-#include "db/card_database.h"
-#include "db/history_file.h"
+#include "db/storage/card_database.h"
+#include "db/history/history_file.h"
 #include "support/sim_process.h"
 #include "support/test_cards.h"
 

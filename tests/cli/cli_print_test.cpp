@@ -9,10 +9,10 @@
 #include <sstream>
 
 #include "cli_test.h"
-#include "db/card_fields.h"
-#include "db/choice_texts.h"
-#include "db/day_count.h"
-#include "db/cp1251.h"
+#include "db/card/card_fields.h"
+#include "db/card/choice_texts.h"
+#include "db/card/day_count.h"
+#include "db/card/cp1251.h"
 #include "support/file_size_limit.h"
 #include "support/pdf_text.h"
 #include "support/test_cards.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "db/card_file.h"
+#include "db/storage/card_file.h"
 #include "support/run_process.h"
 #include "support/temp_dir.h"
 

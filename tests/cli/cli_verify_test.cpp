@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "cli_test.h"
-#include "db/card_file.h"
-#include "db/day_count.h"
+#include "db/storage/card_file.h"
+#include "db/card/day_count.h"
 #include "device/device_texts.h"
 #include "support/sim_process.h"
 #include "support/test_cards.h"

@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "support/temp_dir.h"
-#include "db/card_file.h"
-#include "db/day_count.h"
+#include "db/storage/card_file.h"
+#include "db/card/day_count.h"
 #include "support/run_process.h"
 #include "support/test_cards.h"
 

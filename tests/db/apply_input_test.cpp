@@ -4,11 +4,11 @@
 
 #include <cstring>
 
-#include "db/card_fields.h"
-#include "db/card_json.h"
-#include "db/csv_reader.h"
-#include "db/field_value.h"
-#include "db/input_rows.h"
+#include "db/card/card_fields.h"
+#include "db/card/card_json.h"
+#include "db/bulk/csv_reader.h"
+#include "db/card/field_value.h"
+#include "db/bulk/input_rows.h"
 #include "support/test_cards.h"
 
 namespace {

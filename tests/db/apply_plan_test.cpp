@@ -7,14 +7,14 @@
 #include <cstring>
 #include <memory>
 
-#include "db/apply_plan.h"
-#include "db/apply_report.h"
-#include "db/apply_write.h"
-#include "db/card_fields.h"
-#include "db/card_form_values.h"
-#include "db/card_index.h"
-#include "db/database_ops.h"
-#include "db/new_mac.h"
+#include "db/bulk/apply_plan.h"
+#include "db/bulk/apply_report.h"
+#include "db/bulk/apply_write.h"
+#include "db/card/card_fields.h"
+#include "db/form/card_form_values.h"
+#include "db/form/card_index.h"
+#include "db/storage/database_ops.h"
+#include "db/card/new_mac.h"
 #include "support/card_files.h"
 #include "support/temp_dir.h"
 #include "support/test_cards.h"

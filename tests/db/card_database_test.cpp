@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "support/temp_dir.h"
-#include "db/card_database.h"
+#include "db/storage/card_database.h"
 #include "support/test_cards.h"
 
 namespace fs = std::filesystem;

@@ -4,7 +4,7 @@
 #include <functional>
 #include <set>
 
-#include "db/card_fields.h"
+#include "db/card/card_fields.h"
 #include "support/test_cards.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"
-#include "db/card_file.h"
+#include "db/storage/card_file.h"
 #include "support/test_cards.h"
 
 namespace fs = std::filesystem;

@@ -1,6 +1,6 @@
 // The save tests over form values, without a window: the window's own tests
 // press the save button; these cover what is awkward to type there.
-#include "db/card_form_checks.h"
+#include "db/form/card_form_checks.h"
 
 #include <gtest/gtest.h>
 

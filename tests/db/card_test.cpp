@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "db/card.h"
+#include "db/card/card.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <memory>
 
-#include "db/card_fields.h"
-#include "db/card_json.h"
-#include "db/change_history.h"
+#include "db/card/card_fields.h"
+#include "db/card/card_json.h"
+#include "db/history/change_history.h"
 #include "support/test_cards.h"
 
 namespace {

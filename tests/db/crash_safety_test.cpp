@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "support/temp_dir.h"
-#include "db/card_file.h"
+#include "db/storage/card_file.h"
 #include "support/test_cards.h"
 
 namespace {

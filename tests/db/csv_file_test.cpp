@@ -4,7 +4,7 @@
 
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"
-#include "db/csv_file.h"
+#include "db/storage/csv_file.h"
 #include "support/test_cards.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "db/data_folder.h"
+#include "db/storage/data_folder.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "support/temp_dir.h"
-#include "db/database_ops.h"
+#include "db/storage/database_ops.h"
 #include "support/test_cards.h"
 
 namespace fs = std::filesystem;

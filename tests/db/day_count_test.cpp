@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "db/day_count.h"
+#include "db/card/day_count.h"
 
 namespace {
 

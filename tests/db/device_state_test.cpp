@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "db/device_state.h"
+#include "db/history/device_state.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "support/temp_dir.h"
-#include "db/card_database.h"
-#include "db/csv_file.h"
-#include "db/file_system.h"
+#include "db/storage/card_database.h"
+#include "db/storage/csv_file.h"
+#include "db/platform/file_system.h"
 #include "support/test_cards.h"
 
 namespace fs = std::filesystem;

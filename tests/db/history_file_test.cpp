@@ -13,10 +13,10 @@
 #include <memory>
 #include <thread>
 
-#include "db/card_database.h"
-#include "db/history_file.h"
-#include "db/history_versions.h"
-#include "db/file_system.h"
+#include "db/storage/card_database.h"
+#include "db/history/history_file.h"
+#include "db/history/history_versions.h"
+#include "db/platform/file_system.h"
 #include "support/temp_dir.h"
 #include "support/test_cards.h"
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <memory>
 
-#include "db/database_ops.h"
-#include "db/merge_plan.h"
+#include "db/storage/database_ops.h"
+#include "db/storage/merge_plan.h"
 #include "support/test_cards.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "db/parse_number.h"
+#include "db/card/parse_number.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <random>
 
-#include "db/card.h"
+#include "db/card/card.h"
 #include "device/checksums.h"
 #include "device/device_image.h"
 #include "support/test_cards.h"

@@ -16,7 +16,7 @@
 #include <iterator>
 #include <random>
 
-#include "db/card_file.h"
+#include "db/storage/card_file.h"
 #include "device/device_image.h"
 #include "device/device_texts.h"
 #include "device/serial_port_list.h"

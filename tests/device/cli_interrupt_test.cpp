@@ -13,8 +13,8 @@
 #include <set>
 #include <thread>
 
-#include "db/card_file.h"
-#include "db/history_file.h"
+#include "db/storage/card_file.h"
+#include "db/history/history_file.h"
 #include "support/run_process.h"
 #include "support/sim_process.h"
 #include "support/temp_dir.h"

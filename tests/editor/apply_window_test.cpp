@@ -12,15 +12,15 @@
 #include <random>
 #include <thread>
 
-#include "db/card_fields.h"
-#include "db/card_form_values.h"
-#include "db/card_json.h"
-#include "db/database_ops.h"
+#include "db/card/card_fields.h"
+#include "db/form/card_form_values.h"
+#include "db/card/card_json.h"
+#include "db/storage/database_ops.h"
 #include "device/device_image.h"
 #include "device/serial_cable_driver.h"
-#include "editor/apply_preview_window.h"
-#include "editor/card_list_model.h"
-#include "editor/tform2.h"
+#include "editor/bulk/apply_preview_window.h"
+#include "editor/main_window/card_list_model.h"
+#include "editor/read_back/tform2.h"
 #include "support/card_files.h"
 #include "support/sim_process.h"
 #include "tform1_fixture.h"

@@ -2,8 +2,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
-#include "editor/card_controls.h"
-#include "editor/tform2.h"
+#include "editor/card_form/card_controls.h"
+#include "editor/read_back/tform2.h"
 #include "tform1_fixture.h"
 
 namespace {

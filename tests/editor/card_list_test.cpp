@@ -3,7 +3,7 @@
 #include <QTest>
 #include <limits>
 
-#include "editor/card_list_model.h"
+#include "editor/main_window/card_list_model.h"
 #include "locale/date_text.h"
 #include "tform1_fixture.h"
 

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "db/card_file.h"
-#include "db/database_ops.h"
-#include "editor/card_list_model.h"
+#include "db/storage/card_file.h"
+#include "db/storage/database_ops.h"
+#include "editor/main_window/card_list_model.h"
 #include "tform1_fixture.h"
 
 namespace {

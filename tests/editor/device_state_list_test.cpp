@@ -5,8 +5,8 @@
 #include <QIcon>
 #include <QTableView>
 
-#include "db/device_state.h"
-#include "editor/card_list_model.h"
+#include "db/history/device_state.h"
+#include "editor/main_window/card_list_model.h"
 #include "locale/cp1251_text.h"
 #include "tform1_fixture.h"
 

@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <functional>
 
-#include "editor/card_list_model.h"
+#include "editor/main_window/card_list_model.h"
 #include "locale/cp1251_text.h"
 #include "tform1_fixture.h"
 

@@ -2,8 +2,8 @@
 #include <QPushButton>
 #include <cstring>
 
-#include "db/card_file.h"
-#include "editor/card_list_model.h"
+#include "db/storage/card_file.h"
+#include "editor/main_window/card_list_model.h"
 #include "tform1_fixture.h"
 
 class EditModeTest : public TForm1Test {

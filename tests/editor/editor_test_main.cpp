@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "editor/editor_application.h"
+#include "editor/app/editor_application.h"
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -12,10 +12,10 @@
 #include <sys/stat.h>
 #include <thread>
 
-#include "db/history_file.h"
+#include "db/history/history_file.h"
 #include "locale/cp1251_text.h"
 #include "device/serial_cable_driver.h"
-#include "editor/history_window.h"
+#include "editor/history/history_window.h"
 #include "support/run_process.h"
 #include "support/sim_process.h"
 #include "tform1_fixture.h"

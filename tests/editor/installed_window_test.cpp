@@ -1,8 +1,8 @@
 // What the installed program relies on: both windows carry the program's icon.
 #include <QIcon>
 
-#include "editor/start_up.h"
-#include "editor/tform2.h"
+#include "editor/app/start_up.h"
+#include "editor/read_back/tform2.h"
 #include "tform1_fixture.h"
 
 // The icon is set on each window itself, not inherited from the application,

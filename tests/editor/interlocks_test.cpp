@@ -4,7 +4,7 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "editor/combo_texts.h"
+#include "editor/card_form/combo_texts.h"
 #include "tform1_fixture.h"
 
 class InterlocksTest : public TForm1Test {

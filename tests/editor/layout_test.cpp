@@ -12,8 +12,8 @@
 #include <QTabWidget>
 #include <QTableView>
 
-#include "editor/combo_texts.h"
-#include "editor/tform2.h"
+#include "editor/card_form/combo_texts.h"
+#include "editor/read_back/tform2.h"
 #include "tform1_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <sys/stat.h>
 
-#include "db/card_file.h"
+#include "db/storage/card_file.h"
 #include "locale/date_text.h"
 #include "support/pdf_text.h"
 #include "tform1_fixture.h"

@@ -19,7 +19,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "editor/qt_prompts.h"
+#include "editor/shared/qt_prompts.h"
 #include "tform1_fixture.h"
 
 namespace {

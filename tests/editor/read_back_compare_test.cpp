@@ -13,7 +13,7 @@
 
 #include "device/device_image.h"
 #include "device/serial_cable_driver.h"
-#include "editor/tform2.h"
+#include "editor/read_back/tform2.h"
 #include "support/sim_process.h"
 #include "tform1_fixture.h"
 

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
-#include "db/card.h"
-#include "editor/combo_texts.h"
-#include "editor/tform2.h"
+#include "db/card/card.h"
+#include "editor/card_form/combo_texts.h"
+#include "editor/read_back/tform2.h"
 #include "tform1_fixture.h"
 
 namespace {

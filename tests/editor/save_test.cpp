@@ -4,8 +4,8 @@
 #include <cstring>
 #include <random>
 
-#include "db/card_file.h"
-#include "editor/card_list_model.h"
+#include "db/storage/card_file.h"
+#include "editor/main_window/card_list_model.h"
 #include "locale/cp1251_text.h"
 #include "locale/date_text.h"
 #include "tform1_fixture.h"

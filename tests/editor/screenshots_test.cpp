@@ -10,11 +10,11 @@
 #include <cstring>
 #include <fstream>
 
-#include "db/day_count.h"
-#include "editor/apply_preview_window.h"
-#include "db/history_file.h"
-#include "editor/history_window.h"
-#include "editor/tform2.h"
+#include "db/card/day_count.h"
+#include "editor/bulk/apply_preview_window.h"
+#include "db/history/history_file.h"
+#include "editor/history/history_window.h"
+#include "editor/read_back/tform2.h"
 #include "support/card_files.h"
 #include "support/run_process.h"
 #include "tform1_fixture.h"

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "editor/prompts.h"
+#include "editor/shared/prompts.h"
 
 class ScriptedPrompts : public Prompts {
 public:

@@ -7,13 +7,13 @@
 #include <fstream>
 #include <iterator>
 
-#include "db/card_file.h"
-#include "db/database_ops.h"
-#include "editor/card_list_model.h"
-#include "editor/editor_application.h"
-#include "editor/start_up.h"
+#include "db/storage/card_file.h"
+#include "db/storage/database_ops.h"
+#include "editor/main_window/card_list_model.h"
+#include "editor/app/editor_application.h"
+#include "editor/app/start_up.h"
 #include "support/run_process.h"
-#include "editor/tform2.h"
+#include "editor/read_back/tform2.h"
 #include "tform1_fixture.h"
 
 TEST_F(TForm1Test, StartWithoutDatabaseShowsEmptyRowsAndTheZeroTemplate) {

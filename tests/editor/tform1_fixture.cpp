@@ -6,8 +6,8 @@
 #include <QTimer>
 #include <thread>
 
-#include "db/card_file.h"
-#include "editor/tform2.h"
+#include "db/storage/card_file.h"
+#include "editor/read_back/tform2.h"
 
 void TForm1Test::SetUp() {
     ASSERT_TRUE(dir.isValid());

@@ -16,8 +16,8 @@
 #include <functional>
 #include <memory>
 
-#include "db/card.h"
-#include "editor/tform1.h"
+#include "db/card/card.h"
+#include "editor/main_window/tform1.h"
 #include "scripted_prompts.h"
 #include "support/test_cards.h"
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "editor/window_args.h"
+#include "editor/app/window_args.h"
 #include "support/run_process.h"
 
 namespace {

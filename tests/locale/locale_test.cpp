@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "db/day_count.h"
-#include "db/cp1251.h"
+#include "db/card/day_count.h"
+#include "db/card/cp1251.h"
 #include "locale/cp1251_text.h"
 #include "locale/date_text.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "db/card.h"
+#include "db/card/card.h"
 
 // The template card of a company: RealisticCard's settings without code, PINs and MAC.
 SettingsEntry_v20 CompanyTemplate();

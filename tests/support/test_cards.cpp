@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "db/day_count.h"
+#include "db/card/day_count.h"
 
 SettingsEntry_v20 MakeCard(std::uint32_t code, double editDate, const std::string& object) {
     SettingsEntry_v20 c = EmptyCard();

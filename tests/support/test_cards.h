@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "db/card.h"
+#include "db/card/card.h"
 
 // Tests compare the card's wider numbers through a copy (+card.KodUoo): gtest takes
 // references, and a reference to a packed field may be misaligned.

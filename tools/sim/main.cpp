@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "db/card.h"
+#include "db/card/card.h"
 #include "device/device_image.h"
 #include "pseudo_terminal.h"
 #include "sim_device.h"

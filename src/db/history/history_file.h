@@ -1,0 +1,36 @@
+// The change history beside a database: "<database file>.history", one entry
+// per line, appended and synced under the writer's lock, read newest first.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "db/history/change_history.h"
+
+inline constexpr const char* kHistorySuffix = ".history";
+// Past this size the journal moves to "<journal>.1" (one older file is kept).
+inline constexpr std::uint64_t kHistoryRotateBytes = std::uint64_t{64} << 20;
+
+// "<database file>.history" beside the file the database name leads to, so
+// every name of one database shares one journal, as it shares the lock.
+std::filesystem::path HistoryFileOf(const std::filesystem::path& database);
+
+// Appends the entries in one write and syncs them. False when the journal may
+// not be written (the rules of AppendToFile) or the write failed; the journal
+// then holds none of them.
+bool AppendHistory(const std::filesystem::path& journal, const std::vector<HistoryEntry>& entries,
+                   std::uint64_t rotateAt = kHistoryRotateBytes);
+
+struct CardHistory {
+    std::vector<HistoryEntry> entries;  // newest first
+    int skipped = 0;                    // damaged lines passed over
+};
+
+// The entries of the card with `code` (those naming it as their code, or as
+// the code a save changed), newest first, from the journal and its older
+// copy. A missing journal, or one that is no regular file or lies behind a
+// link that may not be followed, has none. Lines are found from the code key
+// before any is parsed, so a long journal reads quickly; a line that is not
+// one whole JSON object counts as skipped.
+CardHistory ReadCardHistory(const std::filesystem::path& journal, std::uint32_t code);

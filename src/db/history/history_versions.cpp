@@ -1,0 +1,47 @@
+#include "db/history/history_versions.h"
+
+#include "db/card/card_fields.h"
+#include "db/card/field_value.h"
+
+namespace {
+
+void Undo(SettingsEntry_v20& card, const HistoryEntry& entry) {
+    for (const FieldChange& change : entry.changes) {
+        const CardField* field = FindCardField(change.field);
+        if (field != nullptr && CountsAsChange(*field)) SetFieldFromJson(card, *field, nlohmann::json(change.before));
+    }
+}
+
+}  // namespace
+
+const HistoryEntry* LastProgramEntry(const std::vector<HistoryEntry>& newestFirst, std::uint32_t code) {
+    for (const HistoryEntry& entry : newestFirst) {
+        if (entry.action == HistoryActionKey(HistoryAction::Program) && entry.code == code) return &entry;
+    }
+    return nullptr;
+}
+
+SettingsEntry_v20 ProgrammedCard(const HistoryEntry& program) {
+    SettingsEntry_v20 card = EmptyCard();
+    if (!program.settings.is_object()) return card;
+    for (const auto& item : program.settings.items()) {
+        if (const CardField* field = FindCardField(item.key()))
+            SetFieldFromJson(card, *field, nlohmann::json(item.value()));
+    }
+    return card;
+}
+
+SettingsEntry_v20 CardVersion(const std::vector<HistoryEntry>& newestFirst, std::size_t index,
+                              const SettingsEntry_v20& current) {
+    SettingsEntry_v20 version = current;
+    for (std::size_t i = 0; i < index && i < newestFirst.size(); ++i) {
+        if (newestFirst[i].code == current.KodUoo) Undo(version, newestFirst[i]);
+    }
+    if (index < newestFirst.size() && newestFirst[index].action == HistoryActionKey(HistoryAction::Delete))
+        Undo(version, newestFirst[index]);
+    version.EditDate = current.EditDate;
+    version.ProgDate = current.ProgDate;
+    version.ProgID = current.ProgID;
+    version.PrevProgID = current.PrevProgID;
+    return version;
+}

@@ -1,9 +1,0 @@
-// A JSON file of cards: an array of objects in the show --json form, read
-// with the JSON library; any field may be left out.
-#pragma once
-
-#include <string_view>
-
-#include "input_rows.h"
-
-InputRows ReadJsonRows(std::string_view utf8);

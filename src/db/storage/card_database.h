@@ -1,0 +1,102 @@
+// The database an operator works on: the cards in memory and the rules of the
+// file they come from (its name, the legacy layout, a damaged file, the save,
+// the kept backups, import, merge, the writer's lock, the stamp of a
+// programmed card, the change history). The window and the command-line tool
+// both go through it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db/card/card.h"
+#include "db/storage/card_file.h"
+#include "db/history/change_history.h"
+#include "db/storage/database_ops.h"
+#include "db/platform/file_system.h"
+
+class CardDatabase : public CardTables {
+public:
+    // `legacyFile` is read when `file` does not exist: by default the
+    // previous release's database of the current directory.
+    explicit CardDatabase(std::filesystem::path file, std::filesystem::path legacyFile = kLegacyDatabaseFileName);
+
+    const std::filesystem::path& path() const { return path_; }
+    // "DB_BACKUP.BAK" beside the database file, wherever the working directory is.
+    std::filesystem::path BackupPath() const;
+    // Where KeepDamagedCopy puts the file Load found damaged: its name and ".bad".
+    std::filesystem::path DamagedCopyPath() const;
+
+    enum class LoadResult { Loaded, Missing, Damaged };
+    // Reads the database file or, when it does not exist, the legacy database
+    // file. A damaged file leaves the cards empty; a
+    // file that cannot be opened throws CardFileError.
+    LoadResult Load();
+    // Copies the damaged database file to DamagedCopyPath(), so the next save
+    // cannot replace the only copy. The error text when the copy failed.
+    std::optional<std::string> KeepDamagedCopy() const;
+
+    // Writes the database file; once it is written, the changes noted since
+    // the last successful save go to the change history.
+    bool Save(const ErrorReport& report);
+    bool Export(const std::filesystem::path& file, const ErrorReport& report) const;
+    // The file the last Load read or found damaged: the database file or the
+    // legacy one beside it; empty when there was none.
+    const std::filesystem::path& LoadedFrom() const { return loadedFrom_; }
+    // True when the database file itself is in the previous release's layout:
+    // such a file is read, never written.
+    bool InLegacyLayout() const;
+
+    // As ImportDatabase and MergeDatabase, with this database's backup, and
+    // one change-history entry for each card that changed. A database that
+    // could not be saved afterwards is refused first, so a refused import or
+    // merge writes no backup. The caller saves.
+    ImportOutcome Import(const std::filesystem::path& file, const ErrorReport& report);
+    MergeResult Merge(const std::filesystem::path& file, const ErrorReport& report);
+
+    // The change history: "<database file>.history" beside the database.
+    std::filesystem::path HistoryPath() const;
+    // How the operator hears that the change history could not be written:
+    // once for the life of this object, whatever fails after.
+    using HistoryWarning = std::function<void(const std::string& text)>;
+    void SetHistoryWarning(HistoryWarning warn) { historyWarning_ = std::move(warn); }
+    // Notes that the card in `slot` changed from `before` to what the slot
+    // holds now (save, delete, restore with the time of the entry restored).
+    void NoteCardChange(HistoryAction action, int slot, const SettingsEntry_v20& before,
+                        const std::string& restoredFrom = {});
+    // Notes one entry for each card that differs from `before`, naming the
+    // file the cards came from (import, merge, apply).
+    void NoteTableChanges(HistoryAction action, const CardTable& before, const std::filesystem::path& file);
+    // Stamps the card in `slot` as StampProgrammedCard does and writes its
+    // `program` entry at once: the device holds these settings now, whether
+    // or not the save that follows succeeds.
+    void StampProgrammed(int slot, std::uint16_t newProgId, double now);
+
+    // The exclusive lock of a writer, held until the object goes or the
+    // process ends; taking it again while held is a no-op.
+    WriterLock::Status Lock();
+    // The operator's text when another program holds the lock.
+    std::string LockedText() const;
+    // True when a save could replace the database file now.
+    bool CanSave() const;
+
+private:
+    void WriteNotedChanges();
+
+    std::filesystem::path path_;
+    std::filesystem::path legacy_;
+    std::filesystem::path loadedFrom_;
+    WriterLock lock_;
+    std::vector<HistoryEntry> noted_;
+    HistoryWarning historyWarning_;
+    bool historyWarned_ = false;
+};
+
+// The operator's text when the change history of `journal` cannot be written.
+std::string HistoryWriteFailedText(const std::filesystem::path& journal);
+
+// A card the device accepted: the programming date, the previous ID kept, the new one.
+void StampProgrammedCard(SettingsEntry_v20& card, std::uint16_t newProgId, double now);

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <memory>
+
+#include "editor/main_window/tform1.h"
+
+class Prompts;
+
+// Creates the main window and then the hidden read-back window. An error
+// escaping either is reported (caption "Ошибка") and gives no window: the
+// program ends without showing one.
+std::unique_ptr<TForm1> StartWindows(Prompts& prompts);

@@ -1,0 +1,106 @@
+#include "editor/main_window/card_list_model.h"
+
+#include <QBrush>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+#include <QGuiApplication>
+#include <QPalette>
+
+#include "locale/cp1251_text.h"
+#include "locale/date_text.h"
+
+namespace {
+
+const char* const kHeaders[kCardListColumns] = {"",       "Код УО",         "№ карточки",
+                                                "Объект", "Дата изменений", "Дата программирования"};
+
+// A round mark per state: red for a device never written, amber for one that
+// holds an older card, green for one up to date.
+QIcon StateMark(DeviceState state) {
+    static const std::array<QIcon, 3> marks = [] {
+        std::array<QIcon, 3> made;
+        const std::array<QColor, 3> colours = {QColor(0xd3, 0x2f, 0x2f), QColor(0xef, 0x8a, 0x00),
+                                               QColor(0x2e, 0x9d, 0x3a)};
+        for (std::size_t i = 0; i < made.size(); ++i) {
+            QPixmap dot(10, 10);
+            dot.fill(Qt::transparent);
+            QPainter painter(&dot);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(colours[i].darker(130));
+            painter.setBrush(colours[i]);
+            painter.drawEllipse(QRectF(0.5, 0.5, 9, 9));
+            made[i] = QIcon(dot);
+        }
+        return made;
+    }();
+    return marks[static_cast<std::size_t>(state)];
+}
+
+}  // namespace
+
+CardListModel::CardListModel(const CardTable& table, QObject* parent)
+    : QAbstractTableModel(parent), table_(table), locale_(QLocale::system()), rows_(kCardSlots) {}
+
+int CardListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kCardSlots; }
+
+int CardListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kCardListColumns; }
+
+QVariant CardListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) return {};
+    const int column = index.column();
+    switch (role) {
+        case Qt::DisplayRole:
+            if (column == 0) return QString::number(index.row() + 1);
+            return rows_[index.row()].cells[column - 1];
+        case Qt::BackgroundRole:
+            if (column == 0) return QGuiApplication::palette().brush(QPalette::Button);
+            return {};
+        case Qt::DecorationRole:
+            if (column == 0 && rows_[index.row()].state) return StateMark(*rows_[index.row()].state);
+            return {};
+        case Qt::ToolTipRole:
+            if (const auto state = rows_[index.row()].state) return QString::fromUtf8(DeviceStateTitle(*state));
+            return {};
+        case Qt::TextAlignmentRole:
+            if (column == 0) return int(Qt::AlignCenter);
+            return int(Qt::AlignLeft | Qt::AlignVCenter);
+        default: return {};
+    }
+}
+
+QVariant CardListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < kCardListColumns)
+        return QString::fromUtf8(kHeaders[section]);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+CardListModel::RowTexts CardListModel::TextsOf(const SettingsEntry_v20& card) const {
+    RowTexts texts;
+    if (!IsSlotInUse(card)) return texts;
+    texts.state = DeviceStateOf(card);
+    texts.cells[0] = QString::number(card.KodUoo);
+    texts.cells[1] = FromCp1251(CardText(card.NCard));
+    texts.cells[2] = FromCp1251(CardText(card.Object));
+    texts.cells[3] = DayCountText(card.EditDate, locale_);
+    if (IsDateSet(card.ProgDate)) texts.cells[4] = DayCountText(card.ProgDate, locale_);
+    for (const QString& cell : texts.cells) texts.lower += cell.toLower() + kCellSeparator;
+    return texts;
+}
+
+void CardListModel::RefreshAll() {
+    beginResetModel();
+    staleCount_ = 0;
+    for (int slot = 0; slot < kCardSlots; ++slot) {
+        rows_[slot] = TextsOf(table_[slot]);
+        staleCount_ += Stale(rows_[slot]);
+    }
+    endResetModel();
+}
+
+void CardListModel::RefreshRow(int slot) {
+    staleCount_ -= Stale(rows_[slot]);
+    rows_[slot] = TextsOf(table_[slot]);
+    staleCount_ += Stale(rows_[slot]);
+    emit dataChanged(index(slot, 0), index(slot, kCardListColumns - 1));
+}

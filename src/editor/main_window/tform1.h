@@ -1,0 +1,195 @@
+// The main window: card list, card display, edit mode, validation, save,
+// search. Split by concern over tform1_*.cpp.
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <memory>
+#include <optional>
+#include <random>
+
+#include "db/card/card.h"
+#include "db/storage/card_database.h"
+#include "db/form/card_form_checks.h"
+#include "db/storage/card_file.h"
+#include "db/card/day_count.h"
+#include "device/device_threads.h"
+#include "print/print_options.h"
+#include "version.h"
+
+class CardListModel;
+class StaleFilter;
+class DeviceRunController;
+class QAction;
+class QMenu;
+class QTimer;
+class DeviceSettingsForm;
+class Prompts;
+
+namespace Ui {
+class TForm1;
+class DeviceSettingsForm;
+}  // namespace Ui
+
+inline constexpr const char* kProgramVersion = UOO9KT_VERSION;
+inline constexpr const char* kSearchPlaceholder = "(Поиск...)";
+// Titles of the two file dialogs the database menu shares (SaveDialog1, OpenDialog1).
+inline constexpr const char* kSaveDialogTitle = "Сохранение файла БД";
+inline constexpr const char* kOpenDialogTitle = "Загрузка файла БД";
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    using Clock = std::function<double()>;
+    // Shows a settings block read from a device; the default fills the
+    // read-back window and shows it modally.
+    using ReadBackViewer = std::function<void(const std::uint8_t* block, int generation)>;
+
+    // Locks and loads the database file of the current directory; throws
+    // CardFileError when another program holds it or it exists but cannot be
+    // opened.
+    explicit TForm1(Prompts& prompts, Clock now = DayCountNow, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    CardDatabase& database() { return *db_; }
+    const std::filesystem::path& databasePath() const { return db_->path(); }
+    int selectedSlot() const { return selectedSlot_; }
+    bool editMode() const { return EditMode; }
+    bool cardSaved() const { return CardSaved; }
+    int searchRow() const { return SearchRow; }
+    CardListModel& cardList() { return *model_; }
+    DeviceSettingsForm& deviceSettings() { return *settings_; }
+    // Every run makes its cable driver with this; the default finds the one FTDI cable.
+    void setDriverFactory(CableDriverFactory factory);
+    void setReadBackViewer(ReadBackViewer viewer) { readBackViewer_ = std::move(viewer); }
+    bool progRunning() const { return ProgRunning; }
+    bool readRunning() const { return ReadRunning; }
+    const TProgThread* progThread() const;
+    const TReadThread* readThread() const;
+
+    // Rewrites every row from the card table and shows the selected slot again.
+    void RefreshCardList();
+    // Copies the controls into `card`, stamping its change date.
+    void BuildCardFromControls(SettingsEntry_v20& card);
+    // What the save tests read from the controls now.
+    CardFormValues FormValues();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private slots:
+    // Card list.
+    void SetsGridClick();
+    // Edit mode, delete, closing.
+    void BitBtn1Click();
+    void BitBtn3Click();
+    void ExitBtnClick();
+    // Interlocks.
+    void UseSim1Click();
+    void UseSim2Click();
+    void balEnableClick();
+    void UseEthPriorityClick();
+    void UseGsmPriorityClick();
+    void VersionComboChange();
+    void PageControl2Change();
+    void SpeedButton2Click();
+    // Validation and save.
+    void BitBtn2Click();
+    // Search.
+    void SearchEditClick();
+    void SearchEditChange();
+    void SearchEditExit();
+    void SpeedButton3Click();
+    // Programming and reading runs.
+    void ProgBtnClick();
+    void Timer1Timer();
+    void SpeedButton1Click();
+    // Database menu.
+    void dbActionsBtnClick();
+    void exportActionClick();
+    void N1Click();
+    void importActionClick();
+    void mergeActionClick();
+    void applyActionClick();
+    // Change history.
+    void HistoryBtnClick();
+    // Printing.
+    void PrintBtnClick();
+    void pdfActionClick();
+    void visitsActionClick();
+
+private:
+    struct Controls;
+    void FillCardList();
+    void ShowCard(SettingsEntry_v20& card);
+    void RefreshCurrentRow();
+    void SetEditMode(bool on);
+    void FormClose();
+    void Cord1Change(QObject* sender);
+    void RelayComboBox1Change(QObject* sender);
+    void SaveEditedCard();
+    void SearchEditKeyDown(int key);
+    void FindNextCard();
+    void SetProgramming(bool on);
+    void ProgDone(const ProgOutcome& outcome);
+    void ReadDone(const ReadOutcome& outcome);
+    Ui::DeviceSettingsForm& dev();
+    void ConnectHandlers();
+    void CreateMenuAndTimer();
+    void ReportDamagedDatabase();
+    void SaveDatabase();
+    ErrorReport MessageReport();
+    void ConnectDeviceRuns();
+    void ConnectDatabaseMenu();
+    void ConnectHistory();
+    void ConnectPrinting();
+    void UpdatePrintButton();
+    PrintOptions CurrentPrintOptions() const;
+    void StampProgrammedCard(const ProgOutcome& outcome);
+    void ShowReadBackWindow(const std::uint8_t* block, int generation);
+    // Edit mode on a new card in the first free slot, showing what a device holds.
+    void EditNewCardFromDevice(const SettingsEntry_v20& card);
+    void EndRuns();
+    // Enabled in browse mode, no run going, for a slot in use.
+    void UpdateHistoryBtn();
+    // Edit mode on the selected slot with `version` in the controls; its save is a restore of `sourceTime`.
+    void RestoreVersion(const SettingsEntry_v20& version, const std::string& sourceTime);
+    void SelectRow(int row);
+    QString ValidationMessage();
+    int FindInCells(int first, int last, const QString& lowered) const;
+    int FindInFields(int first, int last, const std::string& raw) const;
+
+    Prompts& prompts_;
+    Clock now_;
+    std::unique_ptr<Ui::TForm1> ui_;
+    DeviceSettingsForm* settings_ = nullptr;
+    std::unique_ptr<Controls> c_;
+    std::unique_ptr<CardDatabase> db_;
+    CardListModel* model_ = nullptr;
+    StaleFilter* staleFilter_ = nullptr;
+    int selectedSlot_ = -1;
+    bool EditMode = false;
+    bool CardSaved = false;
+    int SearchRow = 1;
+
+    QTimer* Timer1 = nullptr;
+    QMenu* dbActionsPopup = nullptr;
+    QAction* secretsAction_ = nullptr;
+    ReadBackViewer readBackViewer_;
+    std::mt19937 random_;
+    bool ProgRunning = false;
+    bool ReadRunning = false;
+    // The device card the read-back window was asked to make, once its read has ended.
+    std::optional<SettingsEntry_v20> deviceCard_;
+    // Set when the window closes: completion steps then change nothing on screen.
+    bool closing_ = false;
+    int progSlot_ = -1;
+    DeviceRunController* runs_ = nullptr;
+    // The time of the history entry whose version edit mode holds; empty for an ordinary edit.
+    std::string restoredFrom_;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "editor/shared/prompts.h"
+
+// Message boxes without icon, the platform's file dialogs and its print dialog. The save dialog
+// replaces an existing file without asking; the open dialog takes a typed
+// name that does not exist (the load then falls back to the legacy database file).
+class QtPrompts : public Prompts {
+public:
+    explicit QtPrompts(QWidget* parent = nullptr) : parent_(parent) {}
+    void setParentWidget(QWidget* parent) { parent_ = parent; }
+
+    void message(const QString& caption, const QString& text) override;
+    bool ask(const QString& caption, const QString& text) override;
+    QString openFileName(const QString& title, const QString& filter = QString()) override;
+    QString saveFileName(const QString& title, const QString& proposed) override;
+    bool print(QPrinter& printer) override;
+
+private:
+    QPointer<QWidget> parent_;
+};
