@@ -91,12 +91,6 @@ InputRows ReadCsvRows(std::string_view utf8) {
 
 }  // namespace
 
-std::string CellText(const CellValue& value) {
-    if (const auto* text = std::get_if<std::string>(&value)) return *text;
-    const nlohmann::json& json = std::get<nlohmann::json>(value);
-    return json.is_string() ? json.get<std::string>() : json.dump();
-}
-
 InputRows ReadInputRows(std::string_view bytes) {
     const InputText text = DecodeInputText(bytes);
     if (text.problem) return {{}, {FileProblem(*text.problem)}};

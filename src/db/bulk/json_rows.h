@@ -4,6 +4,6 @@
 
 #include <string_view>
 
-#include "db/bulk/input_rows.h"
+#include "db/bulk/input_cells.h"
 
 InputRows ReadJsonRows(std::string_view utf8);
