@@ -6,7 +6,7 @@ set -euo pipefail
 
 programs=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libgl1-mesa-dev qt6-translations-l10n nlohmann-json3-dev dpkg-dev file)
 everything=("${programs[@]}" libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth clang libclang-rt-14-dev
-            lintian desktop-file-utils man-db clang-tidy clang-format poppler-utils)
+            lintian desktop-file-utils man-db clang-tidy clang-format poppler-utils g++-mingw-w64-x86-64-posix)
 
 # The programs' set leaves out what their packages merely recommend (desktop
 # themes, documentation, extra codecs): about a third fewer packages.

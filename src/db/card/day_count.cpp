@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "db/platform/local_system.h"
+
 namespace {
 
 using namespace std::chrono;
@@ -44,8 +46,7 @@ std::optional<LocalDateTime> LocalFromDayCount(double days) {
 double DayCountFromTimePoint(system_clock::time_point tp) {
     std::time_t secs = system_clock::to_time_t(tp);
     if (system_clock::from_time_t(secs) > tp) --secs;  // to_time_t may round up
-    std::tm local{};
-    localtime_r(&secs, &local);
+    const std::tm local = LocalTimeOf(secs).value_or(LocalTime{}).parts;
     auto ms = duration_cast<milliseconds>(tp - system_clock::from_time_t(secs)).count();
     LocalDateTime t{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,       local.tm_hour,
                     local.tm_min,         local.tm_sec,     static_cast<int>(ms)};

@@ -38,9 +38,8 @@ enum class LineMatch { No, Maybe };
 LineMatch MayName(std::string_view line, std::uint32_t code) {
     constexpr std::string_view kCode = "\"code\":";
     constexpr std::string_view kPrevious = ",\"previous_code\":";
-    const void* found = ::memmem(line.data(), line.size(), kCode.data(), kCode.size());
-    if (found == nullptr) return LineMatch::Maybe;
-    const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - line.data());
+    const std::size_t at = line.find(kCode);
+    if (at == std::string_view::npos) return LineMatch::Maybe;
     const std::optional<std::uint32_t> own = NumberAfter(line, at, kCode);
     if (!own) return LineMatch::Maybe;
     if (*own == code) return LineMatch::Maybe;
@@ -68,7 +67,7 @@ void TakeLine(std::string_view line, std::uint32_t code, CardHistory& history) {
 // Reads the file from its end in pieces of a fixed size through one buffer:
 // the newest entries come first, and a long journal costs no more memory than
 // a piece and the longest line.
-void ReadNewestFirst(const fs::path& name, std::uint32_t code, CardHistory& history) {
+void ReadNewestFirst(const fs::path& name, std::uint32_t code, std::size_t pieceBytes, CardHistory& history) {
     const std::optional<fs::path> target = WriteTarget(name);
     if (!target || KindOfFile(*target) != FileKind::Regular) return;
     std::ifstream in(*target, std::ios::binary);
@@ -77,7 +76,7 @@ void ReadNewestFirst(const fs::path& name, std::uint32_t code, CardHistory& hist
     const std::streamoff size = in.tellg();
     if (size <= 0) return;
 
-    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    const std::size_t kPiece = std::max<std::size_t>(pieceBytes, 1);
     std::vector<char> buffer;
     std::size_t carried = 0;  // the start of a line whose end was read before, kept after the piece
     for (auto position = static_cast<std::uint64_t>(size); position > 0;) {
@@ -88,8 +87,8 @@ void ReadNewestFirst(const fs::path& name, std::uint32_t code, CardHistory& hist
         in.seekg(static_cast<std::streamoff>(position));
         if (!in.read(buffer.data(), static_cast<std::streamsize>(piece))) return;
         std::size_t end = piece + carried;
-        while (const void* found = ::memrchr(buffer.data(), '\n', end)) {
-            const auto newline = static_cast<std::size_t>(static_cast<const char*>(found) - buffer.data());
+        for (std::size_t newline = std::string_view(buffer.data(), end).rfind('\n'); newline != std::string_view::npos;
+             newline = std::string_view(buffer.data(), end).rfind('\n')) {
             TakeLine(std::string_view(buffer.data() + newline + 1, end - newline - 1), code, history);
             end = newline;
         }
@@ -112,9 +111,9 @@ bool AppendHistory(const fs::path& journal, const std::vector<HistoryEntry>& ent
     return AppendToFile(journal, lines, rotateAt);
 }
 
-CardHistory ReadCardHistory(const fs::path& journal, std::uint32_t code) {
+CardHistory ReadCardHistory(const fs::path& journal, std::uint32_t code, std::size_t pieceBytes) {
     CardHistory history;
-    ReadNewestFirst(journal, code, history);
-    ReadNewestFirst(OlderHistoryFile(journal), code, history);
+    ReadNewestFirst(journal, code, pieceBytes, history);
+    ReadNewestFirst(OlderHistoryFile(journal), code, pieceBytes, history);
     return history;
 }

@@ -2,6 +2,7 @@
 // per line, appended and synced under the writer's lock, read newest first.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <vector>
@@ -32,5 +33,9 @@ struct CardHistory {
 // copy. A missing journal, or one that is no regular file or lies behind a
 // link that may not be followed, has none. Lines are found from the code key
 // before any is parsed, so a long journal reads quickly; a line that is not
-// one whole JSON object counts as skipped.
-CardHistory ReadCardHistory(const std::filesystem::path& journal, std::uint32_t code);
+// one whole JSON object counts as skipped. The file is read from its end in
+// pieces of `pieceBytes` whatever its lines' length (tests and the fuzzer
+// make lines longer than a piece).
+inline constexpr std::size_t kHistoryPieceBytes = std::size_t{1} << 20;
+CardHistory ReadCardHistory(const std::filesystem::path& journal, std::uint32_t code,
+                            std::size_t pieceBytes = kHistoryPieceBytes);

@@ -1,6 +1,6 @@
 // Every POSIX call of the file handling: the safe replacement of a file, the
-// append to a journal, the link rule, the kept copies and the writer's lock. A port to another system
-// replaces this unit only.
+// append to a journal, the link rule, the kept copies and the writer's lock.
+// A port to another system replaces this unit and local_system.h only.
 #pragma once
 
 #include <cstddef>

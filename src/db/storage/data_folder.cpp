@@ -1,19 +1,15 @@
 #include "db/storage/data_folder.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstdlib>
+
+#include "db/platform/local_system.h"
 
 namespace fs = std::filesystem;
 
 fs::path UserDataFolder() {
     const char* home = std::getenv("HOME");
-    if (home == nullptr || *home == '\0') {
-        const passwd* account = ::getpwuid(::geteuid());
-        home = account != nullptr && account->pw_dir != nullptr ? account->pw_dir : "/";
-    }
-    return fs::path(home) / "uoo9kt";
+    if (home != nullptr && *home != '\0') return fs::path(home) / "uoo9kt";
+    return fs::path(AccountHomeFolder().value_or("/")) / "uoo9kt";
 }
 
 void MakeDataFolder(const fs::path& folder) {
