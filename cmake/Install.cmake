@@ -16,32 +16,47 @@ if(UOO9KT_GUI)
   endforeach()
 endif()
 
-# Manual pages, compressed as Debian keeps them; the CLI's is filled from its own help.
+# Manual pages, compressed as Debian keeps them. The Russian pages go to
+# man/ru, so that man formats and caches them apart from the short English
+# pages in man1 (a page cached under the C locale has lost its Cyrillic); the
+# CLI's Russian page is filled from its own help.
 set(man_dir ${CMAKE_CURRENT_BINARY_DIR}/man)
-set(manuals)
-foreach(page IN ITEMS uoo9kt uoo9kt-sim)
-  configure_file(man/${page}.1 ${man_dir}/${page}.1 @ONLY)
-endforeach()
-add_custom_command(
-  OUTPUT ${man_dir}/uoo9kt-cli.1
-  COMMAND ${CMAKE_COMMAND} -DCLI=$<TARGET_FILE:uoo9kt-cli> -DTEMPLATE=${CMAKE_CURRENT_SOURCE_DIR}/man/uoo9kt-cli.1.in
-          -DOUTPUT=${man_dir}/uoo9kt-cli.1 -DPROJECT_VERSION=${PROJECT_VERSION}
-          -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/CliManual.cmake
-  DEPENDS uoo9kt-cli man/uoo9kt-cli.1.in cmake/CliManual.cmake
-  COMMENT "Manual page of uoo9kt-cli from its help")
 set(man_pages uoo9kt-cli uoo9kt-sim)
 if(UOO9KT_GUI)
   list(APPEND man_pages uoo9kt)
 endif()
-foreach(page IN LISTS man_pages)
-  add_custom_command(
-    OUTPUT ${man_dir}/${page}.1.gz
-    COMMAND gzip -9nkf ${page}.1
-    DEPENDS ${man_dir}/${page}.1
-    WORKING_DIRECTORY ${man_dir})
-  list(APPEND manuals ${man_dir}/${page}.1.gz)
+foreach(page IN ITEMS uoo9kt uoo9kt-sim)
+  configure_file(man/ru/${page}.1 ${man_dir}/ru/${page}.1 @ONLY)
 endforeach()
-install(FILES ${manuals} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+foreach(page IN LISTS man_pages)
+  configure_file(man/${page}.1 ${man_dir}/${page}.1 @ONLY)
+endforeach()
+add_custom_command(
+  OUTPUT ${man_dir}/ru/uoo9kt-cli.1
+  COMMAND ${CMAKE_COMMAND} -DCLI=$<TARGET_FILE:uoo9kt-cli> -DTEMPLATE=${CMAKE_CURRENT_SOURCE_DIR}/man/ru/uoo9kt-cli.1.in
+          -DOUTPUT=${man_dir}/ru/uoo9kt-cli.1 -DPROJECT_VERSION=${PROJECT_VERSION}
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/CliManual.cmake
+  DEPENDS uoo9kt-cli man/ru/uoo9kt-cli.1.in cmake/CliManual.cmake
+  COMMENT "Manual page of uoo9kt-cli from its help")
+set(manuals)
+foreach(language IN ITEMS en ru)
+  set(pages_of_${language})
+  set(folder ${man_dir})
+  if(language STREQUAL "ru")
+    set(folder ${man_dir}/ru)
+  endif()
+  foreach(page IN LISTS man_pages)
+    add_custom_command(
+      OUTPUT ${folder}/${page}.1.gz
+      COMMAND gzip -9nkf ${page}.1
+      DEPENDS ${folder}/${page}.1
+      WORKING_DIRECTORY ${folder})
+    list(APPEND pages_of_${language} ${folder}/${page}.1.gz)
+  endforeach()
+  list(APPEND manuals ${pages_of_${language}})
+endforeach()
+install(FILES ${pages_of_en} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${pages_of_ru} DESTINATION ${CMAKE_INSTALL_MANDIR}/ru/man1)
 
 # The udev rule only means something where udev reads it: under the /usr
 # prefix that is lib/udev/rules.d; elsewhere it is kept with the program's data
