@@ -1,11 +1,14 @@
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "device/serial_cable_driver.h"
 #include "db/storage/data_folder.h"
 #include "device/tracing_cable_driver.h"
+#include "editor/app/display_check.h"
 #include "editor/app/editor_application.h"
 #include "editor/shared/qt_prompts.h"
 #include "editor/app/start_up.h"
@@ -53,7 +56,15 @@ int main(int argc, char** argv) {
     } catch (const WindowUsageError&) {
         // Perhaps one of Qt's own options: the parse below tells.
     }
+    if (const auto noDisplay =
+            MissingDisplayMessage(std::vector<std::string>(argv + 1, argv + argc),
+                                  [](const char* name) -> const char* { return std::getenv(name); })) {
+        std::fputs(noDisplay->c_str(), stderr);
+        return 1;
+    }
+    std::optional<ReportDisplayFailureWhileStarting> displayFailure(std::in_place);
     EditorApplication app(argc, argv);
+    displayFailure.reset();
     WindowArgs args;
     try {
         args = ParseWindowArgs(Arguments(argc, argv));
