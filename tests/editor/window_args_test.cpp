@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
 
+#include "editor/app/display_check.h"
 #include "editor/app/window_args.h"
 #include "support/run_process.h"
 
@@ -94,6 +97,66 @@ TEST(WindowProgram, AnswersHelpVersionAndUsageErrors) {
                              0),
               0u)
         << help.out;
+}
+
+}  // namespace
+
+namespace {
+
+// Started without a display the window says so in Russian, points to the
+// command-line tool and exits 1, whether it knows before Qt starts or only Qt can tell.
+TEST(WindowProgram, WithoutADisplayItSaysSoAndExitsOne) {
+    struct Case {
+        std::vector<std::string> environment;
+        std::string said;
+    };
+    const Case cases[] = {
+        {{"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM"}, "дисплей не найден"},
+        {{"-u", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=xcb", "DISPLAY=:987"}, "не удалось подключиться к дисплею «:987»"},
+    };
+    for (const Case& k : cases) {
+        std::vector<std::string> words = k.environment;
+        words.push_back(UOO9KT_WINDOW_PATH);
+        const ProcessResult r = RunProcess("/usr/bin/env", words);
+        EXPECT_EQ(r.status, 1) << k.said << "\n" << r.err;
+        EXPECT_NE(r.err.find(k.said), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("uoo9kt-cli --help"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Reinstalling the application"), std::string::npos) << r.err;
+    }
+}
+
+const char* NoVariable(const char*) { return nullptr; }
+const char* OnlyDisplay(const char* name) { return std::string_view(name) == "DISPLAY" ? ":0" : nullptr; }
+const char* OnlyWayland(const char* name) {
+    return std::string_view(name) == "WAYLAND_DISPLAY" ? "wayland-0" : nullptr;
+}
+const char* OnlyPlatform(const char* name) {
+    return std::string_view(name) == "QT_QPA_PLATFORM" ? "offscreen" : nullptr;
+}
+const char* EmptyDisplay(const char* name) { return std::string_view(name) == "DISPLAY" ? "" : nullptr; }
+
+// Only Qt's default platform needs a display; one named on the command line or
+// in the environment is left to Qt.
+TEST(WindowProgram, KnowsBeforeQtStartsWhenNoDisplayIsSet) {
+    struct Case {
+        std::vector<std::string> words;
+        const char* (*environment)(const char*);
+        bool missing;
+    };
+    const Case cases[] = {
+        {{}, NoVariable, true},
+        {{}, EmptyDisplay, true},
+        {{"--port", "/dev/pts/3"}, NoVariable, true},
+        {{}, OnlyDisplay, false},
+        {{}, OnlyWayland, false},
+        {{}, OnlyPlatform, false},
+        {{"-platform", "offscreen"}, NoVariable, false},
+        {{"--platform=vnc"}, NoVariable, false},
+    };
+    for (const Case& k : cases) {
+        const std::optional<std::string> message = MissingDisplayMessage(k.words, k.environment);
+        EXPECT_EQ(message.has_value(), k.missing) << (k.words.empty() ? "" : k.words[0]);
+    }
 }
 
 }  // namespace
