@@ -39,7 +39,7 @@ struct Files {
 
 ApplyPlan Plan(const Files& files, const CardDatabase& db) {
     std::mt19937 random(1);
-    ApplyPlan plan = PlanApply(ReadInputFile(files.csv), db, db.templ, 45000.5, random);
+    ApplyPlan plan = PlanApply(ReadInputFile(files.csv), db, TemplateModel(db.templ), 45000.5, random);
     plan.source = files.csv;
     return plan;
 }

@@ -5,14 +5,11 @@
 
 #include "db/card/card_fields.h"
 #include "db/card/cp1251.h"
+#include "db/card/field_limits.h"
 #include "db/form/form_controls.h"
 #include "db/form/gsm_address.h"
 
 namespace {
-
-// Items of the lists the window picks from; a stored value beyond them selects nothing.
-constexpr int kLoop1Items = 6;
-constexpr int kOtherLoopItems = 7;
 
 // What switches a box on and off in the window.
 enum class Switch { Always, Sim1, Sim2, Balance, EthPriority, GsmPriority, EntranceLoop };
@@ -144,7 +141,8 @@ void FillCardFormValues(CardFormValues& f, const SettingsEntry_v20& card, const 
     }
 
     for (std::size_t i = 0; i < f.Cord.size(); ++i) {
-        const int items = i == 0 ? kLoop1Items : kOtherLoopItems;
+        // A stored value beyond the list selects nothing.
+        const int items = i == 0 ? kLoop1Items : kLoopItems;
         f.Cord[i] = card.Cord[i] < items ? card.Cord[i] : -1;
     }
     f.Version = card.Version == 1 ? 0 : 1;
