@@ -159,10 +159,11 @@ int RunRead(const CliArgs& args) {
     if (args.Flag("--json")) {
         std::vector<std::pair<std::string, std::string>> extra = {{"Generation", generation}};
         if (newSlot >= 0) {
-            extra.emplace_back("NewCardSlot", std::to_string(newSlot));
             std::string adjusted;
-            for (const std::string& line : added.adjustments) (adjusted += adjusted.empty() ? "" : ", ") += JsonString(line);
+            for (const std::string& line : added.adjustments)
+                (adjusted += adjusted.empty() ? "" : ", ") += JsonString(line);
             extra.emplace_back("NewCardAdjusted", "[" + adjusted + "]");
+            extra.emplace_back("NewCardSlot", std::to_string(newSlot));
         }
         std::cout << CardToJson(block, CardScope::SettingsOnly, extra) << '\n';
     } else if (!args.Value("--out")) {
