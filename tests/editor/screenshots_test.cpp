@@ -146,6 +146,25 @@ TEST_F(ScreenshotTest, ThePreviewOfAFileWithProblems) {
     });
     Choose("applyAction");
 
+    // A new database: its template card lacks what the rows leave to it, said once.
+    const QString minimal = dir.filePath("minimal.csv");
+    std::ofstream(minimal.toStdString(), std::ios::binary)
+        << "KodUoo;NCard;Object;Pin1\n300;N300;Склад;1111\n301;N301;Касса;12\n302;N302;Офис;2222\n";
+    form.reset();
+    WriteDatabase(*std::make_unique<CardTables>());
+    StartWindow();
+    form->show();
+    prompts.fileNames = {minimal};
+    WhenModalOpens<NewCardModelDialog>([](NewCardModelDialog& dialog) {
+        Save(dialog, "apply_model_dialog_empty_template");
+        dialog.findChild<QPushButton*>("ChooseFileButton")->click();
+    });
+    WhenModalOpens<ApplyPreviewWindow>([](ApplyPreviewWindow& preview) {
+        Save(preview, "apply_preview_empty_template");
+        preview.findChild<QPushButton*>("CancelButton")->click();
+    });
+    Choose("applyAction");
+
     // A device whose code has no card: the read-back window offers one.
     TForm2 readBack;
     std::uint8_t block[kSettingsSize];
