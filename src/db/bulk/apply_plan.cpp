@@ -17,15 +17,17 @@
 
 namespace {
 
+constexpr std::size_t Index(std::string_view name) { return CardFieldIndex(name); }
+std::size_t IndexOf(const CardField& field) { return static_cast<std::size_t>(&field - kCardFields.data()); }
+
 // Bookkeeping the program keeps itself: a file may name it (show --json
 // prints it), its value is read and left.
-constexpr std::string_view kKeptFields[] = {"EditDate", "ProgDate", "ProgID", "PrevProgID"};
+constexpr std::size_t kCode = Index("KodUoo");
+constexpr std::size_t kKeptFields[] = {Index("EditDate"), Index("ProgDate"), Index("ProgID"), Index("PrevProgID")};
 
 bool IsKeptField(const CardField& field) {
-    return std::find(std::begin(kKeptFields), std::end(kKeptFields), field.name) != std::end(kKeptFields);
+    return std::find(std::begin(kKeptFields), std::end(kKeptFields), IndexOf(field)) != std::end(kKeptFields);
 }
-
-constexpr std::size_t Index(std::string_view name) { return CardFieldIndex(name); }
 
 // The texts a SIM in use, or the balance check, lets into the device's image.
 constexpr std::size_t kPins[] = {Index("Pin1"), Index("Pin2")};
@@ -124,7 +126,7 @@ private:
 
     void Read(const InputRow& input) {
         const auto codeCell = std::find_if(input.cells.begin(), input.cells.end(),
-                                           [](const InputCell& c) { return c.field->name == "KodUoo"; });
+                                           [](const InputCell& c) { return IndexOf(*c.field) == kCode; });
         if (codeCell == input.cells.end()) {
             Problem(input.row, {}, "нет KodUoo: по нему узнаётся карточка");
             return;
@@ -163,11 +165,11 @@ private:
 
         for (const InputCell& cell : input.cells) {
             const CardField& field = *cell.field;
-            if (field.name == "KodUoo") continue;
+            if (IndexOf(field) == kCode) continue;
             const FieldValue parsed = ParseCell(field, cell.value);
             if (parsed.status == FieldValue::Status::Wrong) Problem(input.row, codeText, Named(field, parsed.error));
             if (parsed.status != FieldValue::Status::Value || IsKeptField(field)) continue;
-            draft.given.set(static_cast<std::size_t>(&field - kCardFields.data()));
+            draft.given.set(IndexOf(field));
             Put(asked, draft.fullTexts, field, parsed.bytes);
         }
         const bool isNew = row.action == ApplyAction::New;

@@ -1,6 +1,8 @@
 #include "db/form/saved_card.h"
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "db/card/field_limits.h"
 #include "db/form/form_controls.h"
@@ -9,6 +11,19 @@
 namespace {
 
 std::uint8_t ListItem(std::uint8_t value, int items) { return value < items ? value : 0xFF; }
+
+// The fields of each kind of box, looked up once: commands store thousands of cards in a row.
+struct SavedFields {
+    std::vector<const CardField*> texts, gsmAddresses, octets;
+    std::vector<std::pair<const CardField*, std::uint32_t>> numbers;  // with the number shown for zero
+
+    SavedFields() {
+        for (const TextControl& t : kTextControls) texts.push_back(FindCardField(t.field));
+        for (const QuadControl& q : kGsmAddressControls) gsmAddresses.push_back(FindCardField(q.field));
+        for (const QuadControl& q : kOctetControls) octets.push_back(FindCardField(q.field));
+        for (const NumberControl& n : kNumberControls) numbers.emplace_back(FindCardField(n.field), n.shownForZero);
+    }
+};
 
 }  // namespace
 
@@ -19,27 +34,21 @@ SettingsEntry_v20 CardAsSaved(const SettingsEntry_v20& card) {
     saved.ProgID = card.ProgID;
     saved.PrevProgID = card.PrevProgID;
 
-    for (const TextControl& t : kTextControls) {
-        const CardField& field = *FindCardField(t.field);
-        SetFieldText(saved, field, FieldText(card, field));
-    }
+    static const SavedFields fields;
+    for (const CardField* field : fields.texts) SetFieldText(saved, *field, FieldText(card, *field));
     if (card.BalEnable == 0) {
         SetCardText(saved.BalPhoneSim1, "");
         SetCardText(saved.BalPhoneSim2, "");
     }
-    for (const QuadControl& q : kGsmAddressControls) {
-        const CardField& field = *FindCardField(q.field);
-        const std::array<std::string, 4> boxes = SplitGsmAddressText(FieldText(card, field));
-        SetFieldText(saved, field, boxes[0] + '.' + boxes[1] + '.' + boxes[2] + '.' + boxes[3]);
+    for (const CardField* field : fields.gsmAddresses) {
+        const std::array<std::string, 4> boxes = SplitGsmAddressText(FieldText(card, *field));
+        SetFieldText(saved, *field, boxes[0] + '.' + boxes[1] + '.' + boxes[2] + '.' + boxes[3]);
     }
-    for (const QuadControl& q : kOctetControls) {
-        const CardField& field = *FindCardField(q.field);
-        std::memcpy(reinterpret_cast<std::uint8_t*>(&saved) + field.offset, FieldBytes(card, field).data(), 4);
-    }
-    for (const NumberControl& n : kNumberControls) {
-        const CardField& field = *FindCardField(n.field);
-        const std::uint32_t value = FieldNumber(card, field);
-        SetFieldNumber(saved, field, value == 0 ? n.shownForZero : value);
+    for (const CardField* field : fields.octets)
+        std::memcpy(reinterpret_cast<std::uint8_t*>(&saved) + field->offset, FieldBytes(card, *field).data(), 4);
+    for (const auto& [field, shownForZero] : fields.numbers) {
+        const std::uint32_t value = FieldNumber(card, *field);
+        SetFieldNumber(saved, *field, value == 0 ? shownForZero : value);
     }
     std::memcpy(saved.Mac + 1, card.Mac + 1, 5);
     saved.KodUoo = card.KodUoo;
