@@ -295,7 +295,9 @@ TEST_F(CliPrintTest, DatesReadTheRussianWayInAnyLocaleAndAnEmptySecretIsADash) {
         const std::string sheet = OneLine(PdfText("card.pdf", true));
         const std::string visits = OneLine(PdfText("visits.pdf", true));
         EXPECT_NE(sheet.find(" 16.12.2026 11:02 "), std::string::npos) << sheet;
-        EXPECT_NE(visits.find("16.12.2026 11:02"), std::string::npos) << visits;
+        // The list's date column holds the date and the time a line each.
+        EXPECT_NE(visits.find(" 16.12.2026 "), std::string::npos) << visits;
+        EXPECT_NE(visits.find(" 11:02 "), std::string::npos) << visits;
         for (const std::string& text : {sheet, visits}) {
             EXPECT_EQ(text.find("11:02:32"), std::string::npos);
             EXPECT_EQ(text.find("Dec"), std::string::npos);
