@@ -36,7 +36,9 @@ fs::path BenchDir() {
     return dir;
 }
 
-double Seconds(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
+double Seconds(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
 
 long MinorFaults() {
     rusage usage{};
@@ -129,7 +131,9 @@ void BM_ApplyNewRowsByPart(benchmark::State& state) {
         save += Seconds(t2, t3);
         journal += Seconds(t3, t4) - Seconds(stored, t3);
     }
-    const auto perIteration = [](double total) { return benchmark::Counter(total, benchmark::Counter::kAvgIterations); };
+    const auto perIteration = [](double total) {
+        return benchmark::Counter(total, benchmark::Counter::kAvgIterations);
+    };
     state.counters["read_plan_s"] = perIteration(plan);
     state.counters["backup_s"] = perIteration(backup);
     state.counters["store_save_s"] = perIteration(save);

@@ -100,8 +100,7 @@ int RunApply(const CliArgs& args) {
         args.Value("--template") ? std::optional(ParseCode(*args.Value("--template"))) : std::nullopt;
     // A dry run writes nothing, so it needs no lock.
     const std::unique_ptr<CardDatabase> db = OpenCliDatabase(args, dryRun ? DatabaseUse::Read : DatabaseUse::Write);
-    const NewCardModel model =
-        templateCode ? ModelOfCard(CardWithCode(*db, *templateCode)) : TemplateModel(db->templ);
+    const NewCardModel model = templateCode ? ModelOfCard(CardWithCode(*db, *templateCode)) : TemplateModel(db->templ);
 
     std::mt19937 random(ProgramSeed());
     ApplyPlan plan = PlanApply(ReadInputFile(file), *db, model, DayCountNow(), random);

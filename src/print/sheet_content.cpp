@@ -38,8 +38,7 @@ public:
 
     QString Value(const CardField& field) const {
         // An empty secret hides nothing: it prints as every empty text does.
-        if (IsSecretField(field) && !options_.showSecrets && !FieldText(card_, field).empty())
-            return Utf8(kSecretMask);
+        if (IsSecretField(field) && !options_.showSecrets && !FieldText(card_, field).empty()) return Utf8(kSecretMask);
         switch (field.kind) {
             case FieldKind::Text: return CardTextShown(FieldText(card_, field));
             case FieldKind::Date: return DateShown(FieldDate(card_, field));

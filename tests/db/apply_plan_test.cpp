@@ -137,25 +137,31 @@ TEST_F(ApplyPlanTest, ANewCardTakesTheModelCardsSettingsAndNothingOfItsOwn) {
     EXPECT_EQ(card.BalEnable, 1);
     EXPECT_EQ(card.Version, 1);
 
-    // What the model holds of its own never reaches the new card.
+    // What the model holds of its own never reaches a new card, not even where
+    // the row leaves a field out: the model here uses no SIM, so no PIN is needed.
+    model.UseSim = 0;
+    const NewCardModel noSim = ModelOfCard(model);
+    const ApplyPlan bare = Plan("KodUoo;NCard\n300;N300\n", &noSim);
+    ASSERT_EQ(Problems(bare), std::vector<std::string>{});
+    const SettingsEntry_v20& fresh = bare.rows[0].after;
     const struct {
         const char* field;
         std::string value;
     } own[] = {
-        {"KodUoo", "300"},    {"Pin1", "\"1111\""},   {"Pin2", "\"2222\""},   {"NCard", "\"N300\""},
-        {"Object", "\"\""},   {"Address", "\"\""},    {"Remark", "\"\""},     {"PUK1", "\"\""},
-        {"PUK2", "\"\""},     {"Number1", "\"\""},    {"Number2", "\"\""},    {"SIM1_ID", "\"\""},
-        {"SIM2_ID", "\"\""},  {"ProgDate", "null"}, {"ProgID", "0"},      {"PrevProgID", "0"},
+        {"KodUoo", "300"},   {"Pin1", "\"\""},     {"Pin2", "\"\""},    {"NCard", "\"N300\""},
+        {"Object", "\"\""},  {"Address", "\"\""},  {"Remark", "\"\""},  {"PUK1", "\"\""},
+        {"PUK2", "\"\""},    {"Number1", "\"\""},  {"Number2", "\"\""}, {"SIM1_ID", "\"\""},
+        {"SIM2_ID", "\"\""}, {"ProgDate", "null"}, {"ProgID", "0"},     {"PrevProgID", "0"},
     };
     for (const auto& [name, value] : own) {
         SCOPED_TRACE(name);
         const CardField& field = *FindCardField(name);
         EXPECT_NE(FieldJson(model, field), value);
-        EXPECT_EQ(FieldJson(card, field), value);
+        EXPECT_EQ(FieldJson(fresh, field), value);
     }
-    EXPECT_EQ(double{card.EditDate}, kNow);
-    EXPECT_NE(std::memcmp(card.Mac, model.Mac, 6), 0);
-    EXPECT_EQ(card.Mac[0], 0);
+    EXPECT_EQ(double{fresh.EditDate}, kNow);
+    EXPECT_NE(std::memcmp(fresh.Mac, model.Mac, 6), 0);
+    EXPECT_EQ(fresh.Mac[0], 0);
 }
 
 // What a row gives reaches the device: a PIN puts its SIM in use and a
@@ -198,7 +204,8 @@ TEST_F(ApplyPlanTest, APinOrBalanceTextTheRowGivesIsNeverLeftOutOfTheImage) {
     const NewCardModel bothSims = ModelOfCard(RealisticCard(8, 0x34));
     const std::vector<std::string> missing = Problems(Plan("KodUoo;NCard;Pin1\n304;N304;1111\n", &bothSims));
     ASSERT_EQ(missing.size(), 2u);
-    EXPECT_EQ(missing[0], "строка 2 (код 304): Заполните ВСЕ необходимые поля перед сохранением!\nПропущенные поля:\n\nPIN2\n");
+    EXPECT_EQ(missing[0],
+              "строка 2 (код 304): Заполните ВСЕ необходимые поля перед сохранением!\nПропущенные поля:\n\nPIN2\n");
 }
 
 // The card stored is the one the window would store after showing it: where

@@ -515,8 +515,7 @@ TEST_F(CliDevice, ACardFromAFileGivesTheDeviceTheRowsPin) {
     const fs::path csv = dir_ / "new.csv";
     std::ofstream(csv) << "KodUoo;NCard;Object;Pin1;BalCodeSim1\n100;N100;Склад;5678;*105#\n";
 
-    const ProcessResult dry =
-        RunCli({"--db", db_.string(), "apply", csv.string(), "--template", "700", "--dry-run"});
+    const ProcessResult dry = RunCli({"--db", db_.string(), "apply", csv.string(), "--template", "700", "--dry-run"});
     ASSERT_EQ(dry.status, 0) << dry.err;
     EXPECT_EQ(dry.out, "100\tновая\tUseSim: 0 → 1\tBalEnable: 0 → 1\n");
     const ProcessResult apply = RunCli({"--db", db_.string(), "apply", csv.string(), "--template", "700"});

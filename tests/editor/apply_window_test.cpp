@@ -201,8 +201,7 @@ TEST_F(ApplyWindowTest, ACardAsSavedIsWhatTheWindowStoresAfterShowingIt) {
         SettingsEntry_v20 expected = CardAsSaved(cards[i]);
         expected.EditDate = kFixedNow;
         const SettingsEntry_v20& saved = form->database().cards[slot];
-        for (const CardField& f : AllCardFields())
-            EXPECT_EQ(FieldJson(saved, f), FieldJson(expected, f)) << f.name;
+        for (const CardField& f : AllCardFields()) EXPECT_EQ(FieldJson(saved, f), FieldJson(expected, f)) << f.name;
         EXPECT_EQ(std::memcmp(&saved, &expected, kCardSize), 0);
     }
 }

@@ -212,8 +212,8 @@ private:
             if (!draft.given[kPins[sim - 1]] || FieldText(card, pin).empty() || SimInUse(card.UseSim, sim)) continue;
             if (simGiven) {
                 Problem(row, draft.codeText,
-                        std::string(pin.title) + " задан, а SIM " + std::to_string(sim) +
-                            " не используется (UseSim " + std::to_string(card.UseSim) + ")");
+                        std::string(pin.title) + " задан, а SIM " + std::to_string(sim) + " не используется (UseSim " +
+                            std::to_string(card.UseSim) + ")");
                 continue;
             }
             const int inUse = (SimInUse(card.UseSim, 1) ? 1 : 0) | (SimInUse(card.UseSim, 2) ? 2 : 0);
@@ -340,9 +340,9 @@ private:
     const CardTables& db_;
     double now_;
     std::mt19937& random_;
-    SettingsEntry_v20 base_{};   // what a new row starts from
-    SettingsEntry_v20 asked_{};  // the row being read, as it asks
-    std::array<bool, kTemplateGaps> templateLacks_{};             // what the model lacks, of the database's template card
+    SettingsEntry_v20 base_{};                         // what a new row starts from
+    SettingsEntry_v20 asked_{};                        // the row being read, as it asks
+    std::array<bool, kTemplateGaps> templateLacks_{};  // what the model lacks, of the database's template card
     std::array<std::vector<std::size_t>, kTemplateGaps> gapFields_;  // the fields of each gap, by index
     std::unordered_map<std::uint32_t, int> slotOfCode_;
     std::unordered_map<std::uint32_t, int> rowOfCode_;

@@ -17,7 +17,9 @@ std::string FieldChangeText(const SettingsEntry_v20& before, const SettingsEntry
     return std::string(field.name) + ": " + Shown(before, field) + " → " + Shown(after, field);
 }
 
-std::string ChangeText(const ApplyRow& row, const CardField& field) { return FieldChangeText(row.before, row.after, field); }
+std::string ChangeText(const ApplyRow& row, const CardField& field) {
+    return FieldChangeText(row.before, row.after, field);
+}
 
 std::string ProblemPlace(const InputProblem& problem) {
     if (problem.row == 0) return {};

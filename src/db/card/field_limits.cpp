@@ -42,7 +42,8 @@ std::optional<std::string> OutsideFormLimits(const SettingsEntry_v20& card, cons
             return "ожидается адрес из четырёх частей через точку, например 91.100.10.20, а не «" + Cp1251ToUtf8(text) +
                    "»";
     } else if (name == "PPPLogin" || name == "PPPPass") {
-        if (!FieldText(card, field).empty()) return "в окне нет поля для него: сохранённая в окне карточка хранит его пустым";
+        if (!FieldText(card, field).empty())
+            return "в окне нет поля для него: сохранённая в окне карточка хранит его пустым";
     } else if (name == "Mac") {
         if (card.Mac[0] != 0) return "MAC-адрес устройства всегда начинается с 00";
     }

@@ -20,11 +20,12 @@ inline constexpr int kLoop1Items = 6;
 inline constexpr int kLoopItems = 7;
 inline constexpr int kRelayItems = 7;
 inline constexpr int kZumItems = 2;
-inline constexpr std::uint8_t kFormFlags = kFlagIndicatorOff | kFlagBatteryControlOff | kFlagEthPriority | kFlagGsmPriority;
+inline constexpr std::uint8_t kFormFlags =
+    kFlagIndicatorOff | kFlagBatteryControlOff | kFlagEthPriority | kFlagGsmPriority;
 
 // The fields the rules cover, in record order.
-inline constexpr std::string_view kLimitedFields[] = {"Mac",   "PPPLogin", "PPPPass", "Ip1Gsm",  "Ip2Gsm",   "Cord",
-                                                      "Flags", "Relay",    "ZumProf", "UseSim",  "Version", "BalEnable"};
+inline constexpr std::string_view kLimitedFields[] = {"Mac",   "PPPLogin", "PPPPass", "Ip1Gsm", "Ip2Gsm",  "Cord",
+                                                      "Flags", "Relay",    "ZumProf", "UseSim", "Version", "BalEnable"};
 
 // What is wrong with the card's value of `field`, or nothing.
 std::optional<std::string> OutsideFormLimits(const SettingsEntry_v20& card, const CardField& field);

@@ -63,8 +63,7 @@ QTableWidgetItem* Cell(const QString& text) {
 
 }  // namespace
 
-ApplyPreviewWindow::ApplyPreviewWindow(const ApplyPlan& plan, const QString& model, QWidget* parent)
-    : QDialog(parent) {
+ApplyPreviewWindow::ApplyPreviewWindow(const ApplyPlan& plan, const QString& model, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("ApplyPreviewWindow"));
     setWindowTitle(QString::fromUtf8(kApplyPreviewCaption));
     setWindowIcon(ProgramIcon());

@@ -29,25 +29,26 @@ NewCardModelDialog::NewCardModelDialog(const CardTables& db, int selectedSlot, P
     setWindowTitle(QString::fromUtf8(kApplyPreviewCaption));
     setWindowIcon(ProgramIcon());
 
-    auto* intro = new QLabel(
-        QStringLiteral("Новые карточки (коды, которых нет в БД) получат настройки образца: сеть, GSM, SIM в работе, "
+    auto* intro =
+        new QLabel(QStringLiteral(
+                       "Новые карточки (коды, которых нет в БД) получат настройки образца: сеть, GSM, SIM в работе, "
                        "проверку баланса, версию УО и режимы работы. Код, PIN, MAC, тексты, даты и ID образца не "
                        "переносятся."),
-        this);
+                   this);
     intro->setWordWrap(true);
 
     const bool templateEmpty = Lacks(db.templ, TemplateGap::Network);
-    templateChoice_ = new QRadioButton(
-        templateEmpty ? QStringLiteral("Шаблон БД — пуст: сеть должны дать столбцы файла")
-                      : QStringLiteral("Шаблон БД (как в пустой строке списка)"),
-        this);
+    templateChoice_ =
+        new QRadioButton(templateEmpty ? QStringLiteral("Шаблон БД — пуст: сеть должны дать столбцы файла")
+                                       : QStringLiteral("Шаблон БД (как в пустой строке списка)"),
+                         this);
     templateChoice_->setObjectName(QStringLiteral("TemplateChoice"));
 
     const bool selectedInUse = selectedSlot >= 0 && IsSlotInUse(db.cards[selectedSlot]);
-    selectedChoice_ = new QRadioButton(
-        selectedInUse ? QStringLiteral("Выбранная в списке: ") + CardName(db.cards[selectedSlot])
-                      : QStringLiteral("Выбранная в списке (в выбранной строке нет карточки)"),
-        this);
+    selectedChoice_ =
+        new QRadioButton(selectedInUse ? QStringLiteral("Выбранная в списке: ") + CardName(db.cards[selectedSlot])
+                                       : QStringLiteral("Выбранная в списке (в выбранной строке нет карточки)"),
+                         this);
     selectedChoice_->setObjectName(QStringLiteral("SelectedChoice"));
     selectedChoice_->setEnabled(selectedInUse);
 
