@@ -20,9 +20,10 @@ namespace {
 constexpr std::size_t Index(std::string_view name) { return CardFieldIndex(name); }
 std::size_t IndexOf(const CardField& field) { return static_cast<std::size_t>(&field - kCardFields.data()); }
 
+constexpr std::size_t kCode = Index("KodUoo");
+
 // Bookkeeping the program keeps itself: a file may name it (show --json
 // prints it), its value is read and left.
-constexpr std::size_t kCode = Index("KodUoo");
 constexpr std::size_t kKeptFields[] = {Index("EditDate"), Index("ProgDate"), Index("ProgID"), Index("PrevProgID")};
 
 bool IsKeptField(const CardField& field) {
