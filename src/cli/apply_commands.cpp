@@ -1,5 +1,6 @@
 #include "apply_commands.h"
 
+#include <algorithm>
 #include <iostream>
 #include <random>
 
@@ -74,10 +75,17 @@ std::string Document(const ApplyPlan& plan, const std::vector<InputProblem>& pro
            RowsJson(plan) + "],\n \"Problems\": [" + ProblemsJson(problems) + "]}\n";
 }
 
-std::string ProblemLines(const std::vector<InputProblem>& problems, const fs::path& file) {
+// What the template card lacks stands first, on lines of its own: it is about
+// the database, not the file.
+std::string ProblemLines(const ApplyPlan& plan, const std::vector<InputProblem>& problems, const fs::path& file) {
+    const auto gaps = static_cast<std::size_t>(std::count(plan.templateGaps.begin(), plan.templateGaps.end(), true));
     std::string out;
-    for (const InputProblem& p : problems) {
-        out += (p.row == 0 ? file.string() : ProblemPlace(p)) + ": " + OneLine(p.text) + '\n';
+    for (std::size_t i = 0; i < problems.size(); ++i) {
+        const InputProblem& p = problems[i];
+        if (i < gaps)
+            out += p.text + '\n';
+        else
+            out += (p.row == 0 ? file.string() : ProblemPlace(p)) + ": " + OneLine(p.text) + '\n';
     }
     return out;
 }
@@ -92,16 +100,16 @@ int RunApply(const CliArgs& args) {
         args.Value("--template") ? std::optional(ParseCode(*args.Value("--template"))) : std::nullopt;
     // A dry run writes nothing, so it needs no lock.
     const std::unique_ptr<CardDatabase> db = OpenCliDatabase(args, dryRun ? DatabaseUse::Read : DatabaseUse::Write);
-    const SettingsEntry_v20 templ = templateCode ? MakeTemplateCard(CardWithCode(*db, *templateCode)) : db->templ;
+    const NewCardModel model = templateCode ? ModelOfCard(CardWithCode(*db, *templateCode)) : TemplateModel(db->templ);
 
     std::mt19937 random(ProgramSeed());
-    ApplyPlan plan = PlanApply(ReadInputFile(file), *db, templ, DayCountNow(), random);
+    ApplyPlan plan = PlanApply(ReadInputFile(file), *db, model, DayCountNow(), random);
     plan.source = file;
-    const std::vector<InputProblem> problems = ApplyProblems(plan);
+    const std::vector<InputProblem> problems = ApplyProblems(plan, ModelChoice::Option);
 
     if (dryRun || !problems.empty()) {
         std::cout << (json ? Document(plan, problems, dryRun, false) : dryRun ? RowLines(plan) : std::string());
-        if (!json) std::cerr << ProblemLines(problems, file);
+        if (!json) std::cerr << ProblemLines(plan, problems, file);
         return problems.empty() ? 0 : 1;
     }
     if (!db->CanSave()) throw CommandFailure{CannotSaveText(*db)};

@@ -151,19 +151,29 @@ int RunRead(const CliArgs& args) {
             throw CommandFailure{kDiskWriteError};
         }
     }
-    const int newSlot = db ? AddCardFromDevice(*db, outcome, *newCard) : -1;
+    const AddedCard added = db ? AddCardFromDevice(*db, outcome, *newCard) : AddedCard{};
+    const int newSlot = added.slot;
     SettingsEntry_v20 block = EmptyCard();
     std::memcpy(&block, outcome.ReadBack.data(), outcome.ReadBack.size());
     const std::string generation = std::to_string(outcome.ReadGeneration);
     if (args.Flag("--json")) {
         std::vector<std::pair<std::string, std::string>> extra = {{"Generation", generation}};
-        if (newSlot >= 0) extra.emplace_back("NewCardSlot", std::to_string(newSlot));
+        if (newSlot >= 0) {
+            std::string adjusted;
+            for (const std::string& line : added.adjustments)
+                (adjusted += adjusted.empty() ? "" : ", ") += JsonString(line);
+            extra.emplace_back("NewCardAdjusted", "[" + adjusted + "]");
+            extra.emplace_back("NewCardSlot", std::to_string(newSlot));
+        }
         std::cout << CardToJson(block, CardScope::SettingsOnly, extra) << '\n';
     } else if (!args.Value("--out")) {
         std::cout << CardToText(block, CardScope::SettingsOnly) << "Generation: " << generation << '\n';
     }
-    if (newSlot >= 0 && !args.Flag("--json"))
+    if (newSlot >= 0 && !args.Flag("--json")) {
         std::cout << "Карточка с кодом " << std::uint32_t{block.KodUoo} << " добавлена в слот " << newSlot << '\n';
+        if (!added.adjustments.empty()) std::cout << "В карточке иначе, чем в приборе (так её сохраняет окно):\n";
+        for (const std::string& line : added.adjustments) std::cout << "  " << line << '\n';
+    }
     return 0;
 }
 

@@ -1,7 +1,12 @@
 #include "new_card_command.h"
 
+#include <algorithm>
+
 #include "cli_database.h"
+#include "db/bulk/apply_report.h"
+#include "db/card/card_fields.h"
 #include "db/form/card_form_values.h"
+#include "db/form/saved_card.h"
 #include "db/bulk/card_from_device.h"
 #include "db/form/card_index.h"
 #include "db/card/card_lookup.h"
@@ -15,8 +20,9 @@ std::unique_ptr<CardDatabase> OpenForNewCard(const CliArgs& args) {
     return db;
 }
 
-int AddCardFromDevice(CardDatabase& db, const ReadOutcome& outcome, const std::string& ncard) {
-    SettingsEntry_v20 card = CardFromDeviceSettings(outcome.ReadBack.data(), outcome.ReadGeneration);
+AddedCard AddCardFromDevice(CardDatabase& db, const ReadOutcome& outcome, const std::string& ncard) {
+    SettingsEntry_v20 asked = CardFromDeviceSettings(outcome.ReadBack.data(), outcome.ReadGeneration);
+    SettingsEntry_v20& card = asked;
     const std::uint32_t code = card.KodUoo;
     if (const SettingsEntry_v20* existing = FindCardInUse(db.cards, code)) {
         throw CommandFailure{"Карточка с кодом " + std::to_string(code) + " уже есть в базе (слот " +
@@ -30,17 +36,23 @@ int AddCardFromDevice(CardDatabase& db, const ReadOutcome& outcome, const std::s
     FullTexts fullTexts;
     if (number->size() >= sizeof card.NCard) fullTexts["NCard"] = *number;
     card.EditDate = DayCountNow();
+    const SettingsEntry_v20 stored = CardAsSaved(asked);
+    AddedCard added{slot, {}};
+    for (const CardField& field : AllCardFields())
+        if (field.kind == FieldKind::Text ? FieldText(asked, field) != FieldText(stored, field)
+                                          : !std::ranges::equal(FieldBytes(asked, field), FieldBytes(stored, field)))
+            added.adjustments.push_back(FieldChangeText(asked, stored, field));
 
-    const std::vector<std::string> problems = CardSaveProblems(card, fullTexts, CardIndex(db.cards), slot);
+    const std::vector<std::string> problems = CardSaveProblems(stored, fullTexts, CardIndex(db.cards), slot);
     if (!problems.empty()) {
         std::string text = "Карточка с кодом " + std::to_string(code) + " не добавлена: она не проходит проверки:";
         for (const std::string& p : problems) text += "\n" + OneLine(p);
         throw CommandFailure{text};
     }
     const SettingsEntry_v20 before = db.cards[slot];
-    db.cards[slot] = card;
-    db.templ = MakeTemplateCard(card);
+    db.cards[slot] = stored;
+    db.templ = MakeTemplateCard(stored);
     db.NoteCardChange(HistoryAction::Save, slot, before);
     SaveCliDatabase(db);
-    return slot;
+    return added;
 }

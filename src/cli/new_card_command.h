@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cli_args.h"
 #include "db/storage/card_database.h"
@@ -13,8 +14,16 @@
 // run never ends in a card that cannot be saved.
 std::unique_ptr<CardDatabase> OpenForNewCard(const CliArgs& args);
 
-// Adds the card of what the device holds, `ncard` (UTF-8) its card number,
-// stamps its change date, renews the template card as a save does, and saves.
-// Returns its slot. Never replaces a card: a code already in use, a full
-// database or a failed save test ends the command with the reasons.
-int AddCardFromDevice(CardDatabase& db, const ReadOutcome& outcome, const std::string& ncard);
+struct AddedCard {
+    int slot = -1;
+    // "Field: device → card" for each value the card stores otherwise than the
+    // device holds it, as the window would store the card.
+    std::vector<std::string> adjustments;
+};
+
+// Adds the card of what the device holds, `ncard` (UTF-8) its card number, as
+// the window would store it after showing it (CardAsSaved); stamps its change
+// date, renews the template card as a save does, and saves. Never replaces a
+// card: a code already in use, a full database or a failed save test ends the
+// command with the reasons.
+AddedCard AddCardFromDevice(CardDatabase& db, const ReadOutcome& outcome, const std::string& ncard);

@@ -41,7 +41,8 @@ void PaintFooter(QPainter& painter, const QPaintDevice& device, double printedAt
     painter.setFont(font);
     painter.setPen(kLabelColor);
     const QRectF line(0, top, width, metrics.height());
-    painter.drawText(line, Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Напечатано: %1").arg(DayCountText(printedAt)));
+    painter.drawText(line, Qt::AlignLeft | Qt::AlignTop,
+                     QStringLiteral("Напечатано: %1").arg(DocumentDateText(printedAt)));
     painter.drawText(line, Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("uoo9kt " UOO9KT_VERSION));
     painter.drawText(line, Qt::AlignRight | Qt::AlignTop, QStringLiteral("Страница %1 из %2").arg(page).arg(pages));
     painter.restore();

@@ -30,14 +30,15 @@ QString CardTextShown(std::string_view cp1251) {
     return text.isEmpty() ? Utf8(kNone) : text;
 }
 
-QString DateShown(double days) { return IsDateSet(days) ? DayCountText(days) : Utf8(kNone); }
+QString DateShown(double days) { return IsDateSet(days) ? DocumentDateText(days) : Utf8(kNone); }
 
 class SheetBuilder {
 public:
     SheetBuilder(const SettingsEntry_v20& card, const PrintOptions& options) : card_(card), options_(options) {}
 
     QString Value(const CardField& field) const {
-        if (IsSecretField(field) && !options_.showSecrets) return Utf8(kSecretMask);
+        // An empty secret hides nothing: it prints as every empty text does.
+        if (IsSecretField(field) && !options_.showSecrets && !FieldText(card_, field).empty()) return Utf8(kSecretMask);
         switch (field.kind) {
             case FieldKind::Text: return CardTextShown(FieldText(card_, field));
             case FieldKind::Date: return DateShown(FieldDate(card_, field));

@@ -32,7 +32,7 @@ QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), stat
 
 QString CardTextShown(std::string_view cp1251) { return Utf8(EscapeControls(Cp1251ToUtf8(cp1251))); }
 
-QString DateShown(double days) { return IsDateSet(days) ? DayCountText(days) : QStringLiteral("—"); }
+QString DateShown(double days) { return IsDateSet(days) ? DocumentDateText(days) : QStringLiteral("—"); }
 
 // A row's texts and the height they need. The texts are laid out again, a
 // page at a time, when they are drawn: a list of 9000 cards never holds all

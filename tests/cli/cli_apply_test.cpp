@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -122,7 +123,7 @@ TEST_F(CliApplyTest, ShowJsonEditedAndAppliedBackIsTheEdit) {
         card["RCControl"] = 200 + n;
         card["Flags"] = 1 | 16;
         card["TimeGsm"] = 40;
-        card["PPPLogin"] = "ppp";
+        card["UseSim"] = 3;  // the PIN1 given needs SIM 1 in use
     }
     Write("cards.json", cards.dump(1));
     const ProcessResult applied = Apply({"cards.json"});
@@ -257,6 +258,100 @@ TEST_F(CliApplyTest, NewCardsCanStartFromAnotherCardsSettings) {
     EXPECT_EQ(after->cards[0].GateIP1[3], 254);
     EXPECT_EQ(std::memcmp(&after->templ, &db_->templ, kCardSize), 0);  // the database's template stays
     EXPECT_EQ(Apply({"cards.csv", "--template", "9"}).err, "Карточка с кодом УО 9 не найдена\n");
+}
+
+// Thirty new cards from a model card that uses both SIMs: every one keeps
+// both, so the rows must give both PINs, as the window would ask.
+TEST_F(CliApplyTest, ANewFleetFromAModelCardKeepsItsGsmChannels) {
+    std::string pinOnly = "KodUoo;NCard;Object;Address;Pin1\n";
+    std::string bothPins = "KodUoo;NCard;Object;Address;Pin1;Pin2\n";
+    for (int i = 0; i < 30; ++i) {
+        const std::string code = std::to_string(100 + i);
+        pinOnly += code + ";N" + code + ";Магазин;ул. Ленина, 1;" + std::to_string(1000 + i) + "\n";
+        bothPins += code + ";N" + code + ";Магазин;ул. Ленина, 1;" + std::to_string(1000 + i) + ";" +
+                    std::to_string(2000 + i) + "\n";
+    }
+    Write("pin.csv", pinOnly);
+    const auto before = ReadBytes(kDatabaseFileName);
+    const ProcessResult refused = Apply({"pin.csv", "--template", "700"});
+    EXPECT_EQ(refused.status, 1);
+    const std::vector<std::string> problems = Lines(refused.err);
+    ASSERT_EQ(problems.size(), 60u) << refused.err;  // the missing PIN fails two of the save tests
+    EXPECT_EQ(problems[0],
+              "строка 2 (код 100): Заполните ВСЕ необходимые поля перед сохранением! Пропущенные поля: PIN2");
+    EXPECT_EQ(problems[59].rfind("строка 31 (код 129): Ошибочные данные в полях: PIN2;", 0), 0u) << problems[59];
+    ExpectNothingWritten(before);
+
+    Write("both.csv", bothPins);
+    const ProcessResult dry = Apply({"both.csv", "--template", "700", "--dry-run"});
+    ASSERT_EQ(dry.status, 0) << dry.err;
+    EXPECT_EQ(Lines(dry.out)[0], "100\tновая");
+    ASSERT_EQ(Apply({"both.csv", "--template", "700"}).status, 0);
+    const auto after = LoadDb();
+    const SettingsEntry_v20& model = after->cards[3];
+    for (int slot : {0, 1, 2, 4, 30}) {
+        SCOPED_TRACE(slot);
+        const SettingsEntry_v20& card = after->cards[slot];
+        EXPECT_EQ(card.UseSim, 3);
+        EXPECT_EQ(card.BalEnable, 1);
+        EXPECT_EQ(card.Flags, model.Flags);
+        EXPECT_EQ(CardText(card.BalPhoneSim1), CardText(model.BalPhoneSim1));
+        EXPECT_EQ(CardText(card.Pin2).size(), 4u);
+    }
+}
+
+// A new database's template card is empty: said once, first, with what to do,
+// never as the same pair of lines in every row.
+TEST_F(CliApplyTest, AnEmptyTemplateCardIsSaidOnceFirst) {
+    fs::remove(kDatabaseFileName);
+    Write("new.csv", "KodUoo;NCard;Object;Pin1\n100;N100;Склад;1234\n101;N101;Касса;4321\n102;N102;Офис;12\n");
+    const ProcessResult r = Apply({"new.csv"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "шаблон БД пуст: укажите --template КОД или столбцы GateIP1, GateIP2, Mask, IPLoc, PortLoc, IPRem1, "
+              "PortRem1, IPRem2, PortRem2\n"
+              "в шаблоне БД нет настроек SIM 1, а новые карточки её используют: укажите --template КОД или столбцы "
+              "Ip1Gsm, Port1Gsm, APN1, LoginGsm1, PassGsm1\n"
+              "строка 4 (код 102): Ошибочные данные в полях: PIN1; *Номера портов должны быть от 5000 до 65535; "
+              "*PIN-коды должны быть 4х-значные\n");
+    const ProcessResult json = Apply({"new.csv", "--dry-run", "--json"});
+    EXPECT_EQ(nlohmann::json::parse(json.out)["Problems"][0],
+              nlohmann::json::parse(R"({"Row": 0, "KodUoo": null, "Message": "шаблон БД пуст: укажите --template )"
+                                    R"(КОД или столбцы GateIP1, GateIP2, Mask, IPLoc, PortLoc, IPRem1, PortRem1, )"
+                                    R"(IPRem2, PortRem2"})"));
+    EXPECT_FALSE(fs::exists(kDatabaseFileName));
+}
+
+// The README's examples of cards in bulk work on a new database as written.
+TEST_F(CliApplyTest, TheReadmesExamplesWorkOnANewDatabase) {
+    std::ifstream readme(UOO9KT_README);
+    const std::string text{std::istreambuf_iterator<char>(readme), {}};
+    const std::size_t section = text.find("### Cards in bulk");
+    ASSERT_NE(section, std::string::npos);
+    std::vector<std::string> blocks;
+    for (std::size_t at = text.find("```csv\n", section); at != std::string::npos && blocks.size() < 2;
+         at = text.find("```csv\n", at + 1)) {
+        const std::size_t begin = at + 7;
+        blocks.push_back(text.substr(begin, text.find("```", begin) - begin));
+    }
+    ASSERT_EQ(blocks.size(), 2u);
+    ASSERT_NE(text.find("uoo9kt-cli apply new.csv\n", section), std::string::npos);
+    ASSERT_NE(text.find("uoo9kt-cli apply more.csv --template 100\n", section), std::string::npos);
+
+    fs::remove(kDatabaseFileName);
+    Write("new.csv", blocks[0]);
+    Write("more.csv", blocks[1]);
+    const ProcessResult first = Apply({"new.csv"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.out, "Новых: 2, изменённых: 0, без изменений: 0\n");
+    const ProcessResult more = Apply({"more.csv", "--template", "100"});
+    ASSERT_EQ(more.status, 0) << more.err;
+    EXPECT_EQ(more.out, "Новых: 2, изменённых: 0, без изменений: 0\n");
+    const auto after = LoadDb();
+    EXPECT_EQ(after->cards[0].UseSim, 1);
+    EXPECT_EQ(after->cards[3].UseSim, 1);
+    EXPECT_EQ(CardText(after->cards[3].APN1), CardText(after->cards[0].APN1));
 }
 
 TEST_F(CliApplyTest, NewCardsGetTheSeededMacsAndDoNotOverflowTheDatabase) {

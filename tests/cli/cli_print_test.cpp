@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -97,7 +98,7 @@ std::map<std::string, Texts> ExpectedTexts() {
         {"Remark", {"звонить заранее"}},
         {"Number1", {"+79161112233"}},
         {"SIM1_ID", {"8970101000000000001"}},
-        {"EditDate", {"25.03.2012 14:05:09"}},
+        {"EditDate", {"25.03.2012 14:05"}},
         {"ProgDate", {"02.01.2013"}},
         {"ProgID", {"B783"}},
         {"PrevProgID", {"0102"}},
@@ -269,7 +270,46 @@ TEST_F(CliPrintTest, VisitsListsCardsToProgramByStateThenCode) {
     EXPECT_NE(text.find("Не программировалась"), std::string::npos);
     // A date and its time take a line each in their column.
     EXPECT_NE(OneLine(text).find("01.05.2020 "), std::string::npos);
-    EXPECT_NE(text.find("10:00:00"), std::string::npos);
+    EXPECT_NE(text.find("10:00"), std::string::npos);
+}
+
+// The printouts are Russian documents: their dates read the same in any
+// locale, while list keeps the locale's; an empty PIN, PUK or password prints
+// as every empty text does.
+TEST_F(CliPrintTest, DatesReadTheRussianWayInAnyLocaleAndAnEmptySecretIsADash) {
+    SettingsEntry_v20 card = RealisticCard(12, 1);
+    card.EditDate = DayCountFromLocal({2026, 12, 16, 11, 2, 32, 0});
+    SetCardText(card.PUK1, "");
+    SetCardText(card.PassGsm2, "");
+    db_->cards[0] = card;
+    SaveDb();
+    const std::regex printedAt("Напечатано: [0-3][0-9]\\.[01][0-9]\\.20[0-9][0-9] [0-2][0-9]:[0-5][0-9] ");
+    for (const std::string locale : {"C.UTF-8", "C", "ru_RU.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        auto run = [&locale](std::vector<std::string> args) {
+            args.insert(args.begin(), {"LANG=" + locale, "LC_ALL=" + locale, UOO9KT_CLI});
+            return RunProcess("/usr/bin/env", args);
+        };
+        ASSERT_EQ(run({"sheet", "12", "--pdf", "card.pdf"}).status, 0);
+        ASSERT_EQ(run({"visits", "--pdf", "visits.pdf"}).status, 0);
+        const std::string sheet = OneLine(PdfText("card.pdf", true));
+        const std::string visits = OneLine(PdfText("visits.pdf", true));
+        EXPECT_NE(sheet.find(" 16.12.2026 11:02 "), std::string::npos) << sheet;
+        // The list's date column holds the date and the time a line each.
+        EXPECT_NE(visits.find(" 16.12.2026 "), std::string::npos) << visits;
+        EXPECT_NE(visits.find(" 11:02 "), std::string::npos) << visits;
+        for (const std::string& text : {sheet, visits}) {
+            EXPECT_EQ(text.find("11:02:32"), std::string::npos);
+            EXPECT_EQ(text.find("Dec"), std::string::npos);
+            EXPECT_TRUE(std::regex_search(text, printedAt)) << text;
+        }
+        EXPECT_NE(sheet.find("PUK-код SIM карты 1 — "), std::string::npos) << sheet;
+        EXPECT_NE(sheet.find("Пароль 2 — "), std::string::npos) << sheet;
+        EXPECT_EQ(Occurrences(sheet, Str(kSecretMask)), 4u);  // PIN1, PIN2, password 1, PUK2
+    }
+    // The list stays in the locale's own form.
+    const ProcessResult list = RunProcess("/usr/bin/env", {"LANG=C.UTF-8", "LC_ALL=C.UTF-8", UOO9KT_CLI, "list"});
+    EXPECT_NE(list.out.find("16 Dec 2026 11:02:32"), std::string::npos) << list.out;
 }
 
 TEST_F(CliPrintTest, VisitsRepeatsTheHeaderOnEveryPage) {

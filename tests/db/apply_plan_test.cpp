@@ -11,6 +11,7 @@
 #include "db/bulk/apply_report.h"
 #include "db/bulk/apply_write.h"
 #include "db/card/card_fields.h"
+#include "db/card/card_json.h"
 #include "db/form/card_form_values.h"
 #include "db/form/card_index.h"
 #include "db/storage/database_ops.h"
@@ -32,13 +33,14 @@ protected:
         db->cards[5] = RealisticCard(101, 0x11);
         db->templ = CompanyTemplate();
     }
-    ApplyPlan Plan(const std::string& file, const SettingsEntry_v20* templ = nullptr) {
+    ApplyPlan Plan(const std::string& file, const NewCardModel* model = nullptr) {
         std::mt19937 random(kSeed);
-        return PlanApply(ReadInputRows(file), *db, templ ? *templ : db->templ, kNow, random);
+        return PlanApply(ReadInputRows(file), *db, model ? *model : TemplateModel(db->templ), kNow, random);
     }
     static std::vector<std::string> Problems(const ApplyPlan& plan) {
         std::vector<std::string> texts;
-        for (const InputProblem& p : ApplyProblems(plan)) texts.push_back(ProblemPlace(p) + ": " + p.text);
+        for (const InputProblem& p : ApplyProblems(plan, ModelChoice::Option))
+            texts.push_back(ProblemPlace(p) + ": " + p.text);
         return texts;
     }
     static std::string Changed(const ApplyRow& row) {
@@ -107,18 +109,185 @@ TEST_F(ApplyPlanTest, BookkeepingIsNeverTakenFromAFile) {
               std::vector<std::string>{"строка 2 (код 100): ProgID: ожидается целое число от 0 до 65535, а не «x»"});
 }
 
-TEST_F(ApplyPlanTest, ANewCardStartsFromTheGivenTemplate) {
-    SettingsEntry_v20 other = RealisticCard(7, 0x33);
-    other.GateIP1[3] = 99;
-    const SettingsEntry_v20 templ = MakeTemplateCard(other);
-    const ApplyPlan plan = Plan("KodUoo;NCard;UseSim;Pin1;Pin2;Flags\n300;N300;3;1111;2222;16\n", &templ);
+// A card the operator chose as the model gives its settings with its SIM use,
+// balance check and phones, generation and option bits; nothing of its own:
+// a programmed model card makes each difference visible.
+TEST_F(ApplyPlanTest, ANewCardTakesTheModelCardsSettingsAndNothingOfItsOwn) {
+    SettingsEntry_v20 model = RealisticCard(7, 0x33);
+    model.GateIP1[3] = 99;
+    model.Version = 1;
+    model.Flags = kFlagIndicatorOff | kFlagGsmPriority;
+    SetCardText(model.BalPhoneSim2, "89160000099");
+    model.EditDate = 44999.5;
+    model.ProgDate = 45000.25;
+    model.ProgID = 0xDC3B;
+    model.PrevProgID = 0x1234;
+    const NewCardModel chosen = ModelOfCard(model);
+    const ApplyPlan plan = Plan("KodUoo;NCard;Pin1;Pin2\n300;N300;1111;2222\n", &chosen);
     ASSERT_EQ(Problems(plan), std::vector<std::string>{});
     const SettingsEntry_v20& card = plan.rows[0].after;
-    EXPECT_EQ(card.GateIP1[3], 99);
-    EXPECT_EQ(card.Flags, kFlagGsmPriority);
-    EXPECT_EQ(CardText(card.APN1), CardText(other.APN1));
-    EXPECT_EQ(+card.KodUoo, 300u);
-    EXPECT_NE(std::memcmp(card.Mac, other.Mac, 6), 0);
+    EXPECT_EQ(Changed(plan.rows[0]), "");  // stored as the row asked
+
+    // Every device setting but the code, the PINs and the MAC is the model's.
+    const SettingsEntry_v20 settings = MakeTemplateCard(card);
+    EXPECT_EQ(std::memcmp(&settings, &chosen.card, kDeviceSettingsSize), 0);
+    EXPECT_EQ(CardText(card.BalPhoneSim2), "89160000099");
+    EXPECT_EQ(card.Flags, kFlagIndicatorOff | kFlagGsmPriority);
+    EXPECT_EQ(card.UseSim, 3);
+    EXPECT_EQ(card.BalEnable, 1);
+    EXPECT_EQ(card.Version, 1);
+
+    // What the model holds of its own never reaches a new card, not even where
+    // the row leaves a field out: the model here uses no SIM, so no PIN is needed.
+    model.UseSim = 0;
+    const NewCardModel noSim = ModelOfCard(model);
+    const ApplyPlan bare = Plan("KodUoo;NCard\n300;N300\n", &noSim);
+    ASSERT_EQ(Problems(bare), std::vector<std::string>{});
+    const SettingsEntry_v20& fresh = bare.rows[0].after;
+    const struct {
+        const char* field;
+        std::string value;
+    } own[] = {
+        {"KodUoo", "300"},   {"Pin1", "\"\""},     {"Pin2", "\"\""},    {"NCard", "\"N300\""},
+        {"Object", "\"\""},  {"Address", "\"\""},  {"Remark", "\"\""},  {"PUK1", "\"\""},
+        {"PUK2", "\"\""},    {"Number1", "\"\""},  {"Number2", "\"\""}, {"SIM1_ID", "\"\""},
+        {"SIM2_ID", "\"\""}, {"ProgDate", "null"}, {"ProgID", "0"},     {"PrevProgID", "0"},
+    };
+    for (const auto& [name, value] : own) {
+        SCOPED_TRACE(name);
+        const CardField& field = *FindCardField(name);
+        EXPECT_NE(FieldJson(model, field), value);
+        EXPECT_EQ(FieldJson(fresh, field), value);
+    }
+    EXPECT_EQ(double{fresh.EditDate}, kNow);
+    EXPECT_NE(std::memcmp(fresh.Mac, model.Mac, 6), 0);
+    EXPECT_EQ(fresh.Mac[0], 0);
+}
+
+// What a row gives reaches the device: a PIN puts its SIM in use and a
+// balance text switches the check on, unless the file says how they stand.
+TEST_F(ApplyPlanTest, APinOrBalanceTextTheRowGivesIsNeverLeftOutOfTheImage) {
+    SettingsEntry_v20 model = RealisticCard(7, 0x33);
+    model.UseSim = 0;
+    model.BalEnable = 0;
+    const NewCardModel chosen = ModelOfCard(model);
+    db->cards[2].UseSim = 1;
+    db->cards[2].BalEnable = 0;
+    const ApplyPlan plan = Plan(
+        "[{\"KodUoo\": 300, \"NCard\": \"N300\", \"Pin1\": \"1111\"},\n"
+        " {\"KodUoo\": 301, \"NCard\": \"N301\", \"Pin1\": \"1111\", \"Pin2\": \"2222\", \"BalCodeSim2\": \"*100#\"},\n"
+        " {\"KodUoo\": 100, \"Pin2\": \"4321\"}]",  // card 100 uses SIM 1 and holds this PIN2 already
+        &chosen);
+    ASSERT_EQ(Problems(plan), std::vector<std::string>{});
+    EXPECT_EQ(Changed(plan.rows[0]), "UseSim ");
+    EXPECT_EQ(ChangeText(plan.rows[0], *FindCardField("UseSim")), "UseSim: 0 → 1");
+    EXPECT_EQ(Changed(plan.rows[1]), "UseSim BalEnable ");
+    EXPECT_EQ(ChangeText(plan.rows[1], *FindCardField("BalEnable")), "BalEnable: 0 → 1");
+    EXPECT_EQ(plan.rows[1].after.UseSim, 3);
+    EXPECT_EQ(plan.rows[2].action, ApplyAction::Changed);
+    EXPECT_EQ(ChangeText(plan.rows[2], *FindCardField("UseSim")), "UseSim: 1 → 3");
+
+    // With the columns of their own, the row says how they stand: a text left out is a problem.
+    EXPECT_EQ(Problems(Plan("KodUoo;NCard;UseSim;Pin1;Pin2;BalEnable;BalPhoneSim1\n"
+                            "302;N302;0;1111;;0;\n"
+                            "303;N303;2;1111;2222;1;89160000001\n"
+                            "100;N100;1;1234;4321;0;89160000001\n",
+                            &chosen)),
+              (std::vector<std::string>{
+                  "строка 2 (код 302): PIN1 задан, а SIM 1 не используется (UseSim 0)",
+                  "строка 3 (код 303): PIN1 задан, а SIM 1 не используется (UseSim 2)",
+                  "строка 4 (код 100): PIN2 задан, а SIM 2 не используется (UseSim 1)",
+                  "строка 4 (код 100): Телефонный номер 1 для отправки SMS о балансе задан, а проверка баланса "
+                  "выключена (BalEnable 0)",
+              }));
+    // A model using both SIMs needs both PINs, as the window asks.
+    const NewCardModel bothSims = ModelOfCard(RealisticCard(8, 0x34));
+    const std::vector<std::string> missing = Problems(Plan("KodUoo;NCard;Pin1\n304;N304;1111\n", &bothSims));
+    ASSERT_EQ(missing.size(), 2u);
+    EXPECT_EQ(missing[0],
+              "строка 2 (код 304): Заполните ВСЕ необходимые поля перед сохранением!\nПропущенные поля:\n\nPIN2\n");
+}
+
+// The card stored is the one the window would store after showing it: where
+// that is not what the row asked, the plan says so.
+TEST_F(ApplyPlanTest, TheCardStoredIsTheCardTheWindowWouldStore) {
+    db->templ = MakeTemplateCard(RealisticCard(7, 0x33));
+    db->templ.RCControl = 0;  // the window shows 120
+    db->templ.TimeGsm = 0;    // and 60
+    const ApplyPlan plan = Plan(
+        "KodUoo;NCard;UseSim;Pin1;Pin2;RCControl;Flags\n"
+        "300;N300;3;1111;2222;;16\n"   // the template's zero interval: stored as shown, said nowhere
+        "301;N301;3;1111;2222;0;16\n"  // the row's own zero: stored as shown, and said
+        "100;N100;3;1234;4321;;\n");   // card 100 as it is
+    ASSERT_EQ(Problems(plan), std::vector<std::string>{});
+    EXPECT_EQ(plan.rows[0].after.RCControl, 120);
+    EXPECT_EQ(+plan.rows[0].after.TimeGsm, 60u);
+    EXPECT_EQ(Changed(plan.rows[0]), "");
+    EXPECT_EQ(plan.rows[1].after.RCControl, 120);
+    EXPECT_EQ(Changed(plan.rows[1]), "RCControl ");
+    EXPECT_EQ(ChangeText(plan.rows[1], *FindCardField("RCControl")), "RCControl: 0 → 120");
+    EXPECT_EQ(plan.rows[2].action, ApplyAction::Unchanged);
+
+    // A card the database holds from elsewhere: a row that changes it stores
+    // it as the window would, and lists what that changes besides.
+    SettingsEntry_v20& legacy = db->cards[5];
+    legacy.RCControl = 0;
+    SetCardText(legacy.PPPLogin, "old");
+    legacy.ImageTail[0] = 7;
+    legacy.Reserved2[3] = 9;
+    const SettingsEntry_v20 held = legacy;
+    const ApplyPlan changed = Plan("KodUoo;Object;RCControl\n101;Склад;\n");
+    ASSERT_EQ(Problems(changed), std::vector<std::string>{});
+    EXPECT_EQ(Changed(changed.rows[0]), "PPPLogin RCControl ImageTail Object Reserved2 ");
+    EXPECT_EQ(ChangeText(changed.rows[0], *FindCardField("RCControl")), "RCControl: 0 → 120");
+    EXPECT_EQ(CardText(changed.rows[0].after.PPPLogin), "");
+    // A row that names only what the card holds leaves it as it is.
+    const ApplyPlan same = Plan("KodUoo;RCControl;Object\n101;0;Магазин №101\n");
+    EXPECT_EQ(same.rows[0].action, ApplyAction::Unchanged);
+    EXPECT_EQ(std::memcmp(&same.rows[0].after, &held, kCardSize), 0);
+    // A PPPoE login no box shows, the window would store empty: a problem, never a loss.
+    EXPECT_EQ(Problems(Plan("KodUoo;PPPLogin\n100;user\n")),
+              std::vector<std::string>{"строка 2 (код 100): PPPLogin: в окне нет поля для него: сохранённая в окне "
+                                       "карточка хранит его пустым"});
+}
+
+// A new database's template card has no Ethernet settings: said once, first,
+// with what to do; every other problem of the rows is still listed.
+TEST_F(ApplyPlanTest, AnEmptyTemplateCardIsSaidOnceNotInEveryRow) {
+    db->templ = EmptyCard();
+    const ApplyPlan plan = Plan(
+        "KodUoo;NCard;Object;Pin1\n"
+        "300;N300;Склад;1111\n"
+        "301;N301;Склад;12\n"
+        "302;N302;Склад;2222\n");
+    EXPECT_FALSE(plan.CanApply());
+    const std::vector<std::string> problems = Problems(plan);
+    ASSERT_EQ(problems.size(), 3u) << ::testing::PrintToString(problems);
+    EXPECT_EQ(problems[0],
+              ": шаблон БД пуст: укажите --template КОД или столбцы GateIP1, GateIP2, Mask, IPLoc, PortLoc, IPRem1, "
+              "PortRem1, IPRem2, PortRem2");
+    // The PINs put SIM 1 in use, whose settings the template card lacks as well.
+    EXPECT_EQ(problems[1],
+              ": в шаблоне БД нет настроек SIM 1, а новые карточки её используют: укажите --template КОД или "
+              "столбцы Ip1Gsm, Port1Gsm, APN1, LoginGsm1, PassGsm1");
+    // The PIN of two digits, alone in the message that would name the ports too.
+    EXPECT_EQ(problems[2],
+              "строка 3 (код 301): Ошибочные данные в полях:\n\nPIN1\n\n\n*Номера портов должны быть от 5000 до "
+              "65535\n*PIN-коды должны быть 4х-значные");
+    EXPECT_EQ(TemplateGapText(TemplateGap::Network, ModelChoice::Window),
+              "шаблон БД пуст: выберите карточку-образец или укажите в файле столбцы GateIP1, GateIP2, Mask, "
+              "IPLoc, PortLoc, IPRem1, PortRem1, IPRem2, PortRem2");
+
+    // With those columns the rows need nothing of the template card.
+    const ApplyPlan given = Plan(
+        "KodUoo;NCard;GateIP1;GateIP2;Mask;IPLoc;PortLoc;IPRem1;PortRem1;IPRem2;PortRem2;Pin1;Ip1Gsm;Port1Gsm;"
+        "APN1;LoginGsm1;PassGsm1\n"
+        "300;N300;192.168.1.1;192.168.2.1;255.255.255.0;192.168.1.50;6001;10.0.0.7;7001;10.0.0.8;7002;1111;"
+        "91.100.10.20;9001;internet;mts;mts\n");
+    EXPECT_EQ(Problems(given), std::vector<std::string>{});
+    EXPECT_FALSE(given.TemplateFallsShort());
+    // A file that changes only cards the database holds needs no template card at all.
+    EXPECT_EQ(Problems(Plan("KodUoo;Object\n100;Склад\n")), std::vector<std::string>{});
 }
 
 // The first MAC the seed draws is already taken: the new card gets the next one.

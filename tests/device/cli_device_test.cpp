@@ -482,6 +482,61 @@ TEST_F(CliDevice, ReadNewCardAddsTheDeviceAsACardAndNeverReplacesOne) {
     EXPECT_EQ(FileBytes(db_), before);
 }
 
+// The card stored is the one the window would store after showing it; where
+// that differs from what the device holds, the command says so.
+TEST_F(CliDevice, ReadNewCardStoresTheCardAsTheWindowWouldAndSaysWhereItDiffers) {
+    SettingsEntry_v20 field = RealisticCard(556, 0x56);
+    field.RCControl = 0;  // the window shows 120
+    field.TimeGsm = 0;    // and 60
+    SimProcess sim(UOO9KT_SIM_PATH, {"--no-pacing", "--image", DeviceImageFile(dir_, field, 2)});
+    const ProcessResult read = RunCli({"--db", db_.string(), "read", "--new-card", "N556", "--port", sim.Path()});
+    ASSERT_EQ(read.status, 0) << read.err;
+    const std::string added = "Карточка с кодом 556 добавлена в слот 0\n";
+    ASSERT_NE(read.out.find(added), std::string::npos) << read.out;
+    EXPECT_EQ(read.out.substr(read.out.find(added) + added.size()),
+              "В карточке иначе, чем в приборе (так её сохраняет окно):\n  RCControl: 0 → 120\n  TimeGsm: 0 → 60\n");
+    auto table = std::make_unique<CardTable>();
+    SettingsEntry_v20 templ{};
+    ASSERT_TRUE(LoadCardFile(db_, table->data(), kCardSlots, templ));
+    EXPECT_EQ((*table)[0].RCControl, 120);
+    EXPECT_EQ(+(*table)[0].TimeGsm, 60u);
+}
+
+// A card brought in bulk goes to the field with the PIN and the balance code
+// its row gave: the model card uses no SIM and no balance check, the row's
+// values switch them on, and the device is given both.
+TEST_F(CliDevice, ACardFromAFileGivesTheDeviceTheRowsPin) {
+    auto table = std::make_unique<CardTable>();
+    SettingsEntry_v20 model = RealisticCard(700, 0x70);
+    model.UseSim = 0;
+    model.BalEnable = 0;
+    (*table)[0] = model;
+    ASSERT_TRUE(SaveCardFile(db_, table->data(), kCardSlots, EmptyCard(), {}));
+    const fs::path csv = dir_ / "new.csv";
+    std::ofstream(csv) << "KodUoo;NCard;Object;Pin1;BalCodeSim1\n100;N100;Склад;5678;*105#\n";
+
+    const ProcessResult dry = RunCli({"--db", db_.string(), "apply", csv.string(), "--template", "700", "--dry-run"});
+    ASSERT_EQ(dry.status, 0) << dry.err;
+    EXPECT_EQ(dry.out, "100\tновая\tUseSim: 0 → 1\tBalEnable: 0 → 1\n");
+    const ProcessResult apply = RunCli({"--db", db_.string(), "apply", csv.string(), "--template", "700"});
+    ASSERT_EQ(apply.status, 0) << apply.err;
+
+    SimProcess sim(UOO9KT_SIM_PATH, {"--no-pacing"});
+    const ProcessResult program = RunCli({"--db", db_.string(), "program", "100", "--port", sim.Path()});
+    ASSERT_EQ(program.status, 0) << program.err;
+    const fs::path out = dir_ / "block.bin";
+    const ProcessResult read = RunCli({"read", "--port", sim.Path(), "--out", out.string()});
+    ASSERT_EQ(read.status, 0) << read.err;
+    const std::string block = FileBytes(out);
+    ASSERT_EQ(block.size(), kSettingsSize);
+    SettingsEntry_v20 device = EmptyCard();
+    std::memcpy(&device, block.data(), kSettingsSize);
+    EXPECT_EQ(CardText(device.Pin1), "5678");
+    EXPECT_EQ(CardText(device.BalCodeSim1), "*105#");
+    EXPECT_EQ(CardText(device.APN1), "internet.mts.ru");
+    EXPECT_EQ(+device.KodUoo, 100u);
+}
+
 TEST_F(CliDevice, ReadNewCardNamesEveryTestTheCardFails) {
     SettingsEntry_v20 field = RealisticCard(900, 0x55);
     field.RCControl = 5;

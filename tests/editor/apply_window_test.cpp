@@ -3,6 +3,8 @@
 // a card made from a device in the field.
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QTableWidget>
 #include <chrono>
@@ -14,11 +16,13 @@
 
 #include "db/card/card_fields.h"
 #include "db/form/card_form_values.h"
+#include "db/form/saved_card.h"
 #include "db/card/card_json.h"
 #include "db/storage/database_ops.h"
 #include "device/device_image.h"
 #include "device/serial_cable_driver.h"
 #include "editor/bulk/apply_preview_window.h"
+#include "editor/bulk/new_card_model_dialog.h"
 #include "editor/main_window/card_list_model.h"
 #include "editor/read_back/tform2.h"
 #include "support/card_files.h"
@@ -101,6 +105,14 @@ protected:
     QString Cell(int row, int column) {
         return form->cardList().data(form->cardList().index(row - 1, column), Qt::DisplayRole).toString();
     }
+    // The next "Загрузить карточки из файла..." answers the model dialog with
+    // `choose` (by default the choice it offers) and goes on to the file.
+    static void WhenModelDialogOpens(std::function<void(NewCardModelDialog&)> choose = {}) {
+        WhenModalOpens<NewCardModelDialog>([choose = std::move(choose)](NewCardModelDialog& dialog) {
+            if (choose) choose(dialog);
+            dialog.findChild<QPushButton*>("ChooseFileButton")->click();
+        });
+    }
     // The preview's table as text: one line per row, cells joined with "|".
     static QStringList Table(ApplyPreviewWindow& preview) {
         auto* table = preview.findChild<QTableWidget*>("PreviewTable");
@@ -146,6 +158,129 @@ TEST_F(ApplyWindowTest, APassThroughLoopTheWindowWouldDropIsKeptForTheTest) {
     EXPECT_EQ(CardFormValuesOf(db->cards[0]).Cord[1], 6);
 }
 
+// Cards that a save changes as it stores them: zeros shown as other numbers,
+// balance phones of a check that is off, an empty GSM address, texts and bytes
+// no box shows, option bits without a box, list values the lists lack.
+std::vector<SettingsEntry_v20> CardsTheSaveChanges() {
+    std::vector<SettingsEntry_v20> cards = FixtureCards();
+    cards[3].KodUoo = 319999;  // a code the save takes
+    SettingsEntry_v20 c = RealisticCard(102, 0x0C);
+    SetCardText(c.PPPLogin, "user");
+    SetCardText(c.PPPPass, "secret");
+    c.ImageTail[1] = 0x5A;
+    c.Reserved1[0] = 3;
+    c.Reserved2[34] = 4;
+    c.Flags = kFlagEthPriority | 4 | 0x80;
+    c.UseSim = 7;  // neither box ticked
+    c.BalEnable = 5;
+    c.ZumProf = 4;
+    c.Mac[0] = 0x12;
+    std::memcpy(c.Remark + 2, "\0tail", 5);  // bytes after the NUL
+    c.ProgDate = 44900.5;
+    c.ProgID = 0xDC3B;
+    c.PrevProgID = 0x0102;
+    cards.push_back(c);
+    return cards;
+}
+
+// What a command stores for a card is what the window stores when it shows
+// that card and the operator saves it untouched.
+TEST_F(ApplyWindowTest, ACardAsSavedIsWhatTheWindowStoresAfterShowingIt) {
+    auto db = std::make_unique<CardTables>();
+    const std::vector<SettingsEntry_v20> cards = CardsTheSaveChanges();
+    for (std::size_t i = 0; i < cards.size(); ++i) db->cards[2 * i + 1] = cards[i];
+    WriteDatabase(*db);
+    StartWindow();
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        SCOPED_TRACE(i);
+        const int slot = static_cast<int>(2 * i + 1);
+        SelectRow(slot + 1);
+        EnterEditMode();
+        Press("BitBtn2");
+        ASSERT_TRUE(prompts.messages.empty()) << prompts.messages[0].text.toStdString();
+        SettingsEntry_v20 expected = CardAsSaved(cards[i]);
+        expected.EditDate = kFixedNow;
+        const SettingsEntry_v20& saved = form->database().cards[slot];
+        for (const CardField& f : AllCardFields()) EXPECT_EQ(FieldJson(saved, f), FieldJson(expected, f)) << f.name;
+        EXPECT_EQ(std::memcmp(&saved, &expected, kCardSize), 0);
+    }
+}
+
+// The window lets the operator choose the card new ones start from, as
+// --template does: by code, or the card selected in the list.
+TEST_F(ApplyWindowTest, NewCardsStartFromTheCardTheOperatorChooses) {
+    auto db = std::make_unique<CardTables>();
+    db->cards[0] = RealisticCard(700, 0x70);  // both SIMs, the balance check
+    db->cards[1] = RealisticCard(701, 0x71);
+    db->cards[1].UseSim = 1;
+    db->cards[1].ProgDate = 45000.25;
+    db->cards[1].ProgID = 0xDC3B;
+    WriteDatabase(*db);  // a template card with no settings at all
+    StartWindow();
+    WriteFile("new.csv", "KodUoo;NCard;Object;Pin1;Pin2\n100;N100;Склад;1111;2222\n101;N101;Касса;1212;\n");
+
+    // The template card is empty: the dialog offers the selected card, and the
+    // preview of the template card says once what is missing.
+    SelectRow(2);
+    bool offered = false;
+    QStringList table;
+    WhenModelDialogOpens([&](NewCardModelDialog& dialog) {
+        offered = dialog.findChild<QRadioButton*>("SelectedChoice")->isChecked();
+        dialog.findChild<QRadioButton*>("TemplateChoice")->setChecked(true);
+    });
+    WhenModalOpens<ApplyPreviewWindow>([&](ApplyPreviewWindow& preview) {
+        table = Table(preview);
+        preview.findChild<QPushButton*>("CancelButton")->click();
+    });
+    prompts.fileNames = {QString::fromStdString(In("new.csv").string())};
+    Choose("applyAction");
+    EXPECT_TRUE(offered);
+    ASSERT_GE(table.size(), 2);
+    EXPECT_EQ(table[0],
+              "—||ошибка|шаблон БД пуст: выберите карточку-образец или укажите в файле столбцы GateIP1, GateIP2, "
+              "Mask, IPLoc, PortLoc, IPRem1, PortRem1, IPRem2, PortRem2\n"
+              "в шаблоне БД нет настроек SIM 1, а новые карточки её используют: выберите карточку-образец или "
+              "укажите в файле столбцы Ip1Gsm, Port1Gsm, APN1, LoginGsm1, PassGsm1\n"
+              "в шаблоне БД нет настроек SIM 2, а новые карточки её используют: выберите карточку-образец или "
+              "укажите в файле столбцы Ip2Gsm, Port2Gsm, APN2, LoginGsm2, PassGsm2");
+    EXPECT_EQ(table.mid(1), QStringList({"2|100|новая|UseSim: 0 → 3", "3|101|новая|UseSim: 0 → 1"}));
+
+    // A code without a card is said, and the dialog stays; then card 701, by code.
+    QString model;
+    WhenModelDialogOpens([&](NewCardModelDialog& dialog) {
+        auto* code = dialog.findChild<QLineEdit*>("ModelCodeEdit");
+        code->setText("999");
+        dialog.findChild<QRadioButton*>("CodeChoice")->setChecked(true);
+        dialog.findChild<QPushButton*>("ChooseFileButton")->click();
+        code->setText("701");
+    });
+    WhenModalOpens<ApplyPreviewWindow>([&](ApplyPreviewWindow& preview) {
+        table = Table(preview);
+        model = preview.findChild<QLabel*>("PreviewModel")->text();
+        preview.findChild<QPushButton*>("ApplyButton")->click();
+    });
+    prompts.fileNames = {QString::fromStdString(In("new.csv").string())};
+    Choose("applyAction");
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].text, "Карточки с кодом УО 999 нет в базе.");
+    EXPECT_EQ(model, "Новые карточки — по образцу: карточка 701 (N701)");
+    // Card 701 uses SIM 1: the row with both PINs puts SIM 2 in use too.
+    EXPECT_EQ(table, QStringList({"2|100|новая|UseSim: 1 → 3", "3|101|новая|"}));
+    const auto saved = LoadedFile();
+    EXPECT_EQ(saved->cards[2].UseSim, 3);
+    EXPECT_EQ(saved->cards[3].UseSim, 1);
+    EXPECT_EQ(CardText(saved->cards[2].APN1), "internet.mts.ru");
+    EXPECT_EQ(double{saved->cards[2].ProgDate}, 0.0);
+    EXPECT_EQ(+saved->cards[2].ProgID, 0u);
+
+    // "Отмена" in the dialog asks for no file and changes nothing.
+    const std::size_t fileDialogs = prompts.filters.size();
+    WhenModalOpens<NewCardModelDialog>(
+        [](NewCardModelDialog& dialog) { dialog.findChild<QPushButton*>("CancelButton")->click(); });
+    Choose("applyAction");
+    EXPECT_EQ(prompts.filters.size(), fileDialogs);
+}
+
 TEST_F(ApplyWindowTest, ThePreviewListsProblemsFirstAndCancelChangesNothing) {
     auto db = std::make_unique<CardTables>();
     db->cards[0] = RealisticCard(700, 0x70);
@@ -163,6 +298,7 @@ TEST_F(ApplyWindowTest, ThePreviewListsProblemsFirstAndCancelChangesNothing) {
     QStringList table;
     QString summary;
     bool applyEnabled = true;
+    WhenModelDialogOpens();
     WhenModalOpens<ApplyPreviewWindow>([&](ApplyPreviewWindow& preview) {
         table = Table(preview);
         summary = preview.findChild<QLabel*>("PreviewSummary")->text();
@@ -201,6 +337,7 @@ TEST_F(ApplyWindowTest, AGoodFileAppliesAndEveryCardSavesUnchanged) {
     WriteFile("good.csv", NewCardsCsv(NewCardLines(500, 100)));
     prompts.fileNames = {QString::fromStdString(In("good.csv").string())};
     QString summary;
+    WhenModelDialogOpens();
     WhenModalOpens<ApplyPreviewWindow>([&](ApplyPreviewWindow& preview) {
         summary = preview.findChild<QLabel*>("PreviewSummary")->text();
         preview.findChild<QPushButton*>("ApplyButton")->click();

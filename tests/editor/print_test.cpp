@@ -50,7 +50,7 @@ TEST_F(PrintTest, TheButtonPrintsTheSelectedCardThroughThePrintDialog) {
     const std::string text = PdfText(In("printed.pdf"));
     EXPECT_EQ(PdfPageCount(text), 1);
     EXPECT_NE(text.find("Код УО 7070"), std::string::npos);
-    EXPECT_NE(text.find("Напечатано: " + DayCountText(kFixedNow).toStdString()), std::string::npos);
+    EXPECT_NE(text.find("Напечатано: " + DocumentDateText(kFixedNow).toStdString()), std::string::npos);
     // A file chosen in the print dialog is private like every file of the program.
     EXPECT_EQ(Mode(In("printed.pdf")), 0600u);
 

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QToolButton>
 #include <cstring>
@@ -12,6 +13,7 @@
 
 #include "db/card/day_count.h"
 #include "editor/bulk/apply_preview_window.h"
+#include "editor/bulk/new_card_model_dialog.h"
 #include "db/history/history_file.h"
 #include "editor/history/history_window.h"
 #include "editor/read_back/tform2.h"
@@ -110,8 +112,55 @@ TEST_F(ScreenshotTest, ThePreviewOfAFileWithProblems) {
     const QString file = dir.filePath("cards.csv");
     std::ofstream(file.toStdString(), std::ios::binary) << NewCardsCsv(lines);
     prompts.fileNames = {file};
+    WhenModalOpens<NewCardModelDialog>([](NewCardModelDialog& dialog) {
+        Save(dialog, "apply_model_dialog");
+        dialog.findChild<QPushButton*>("ChooseFileButton")->click();
+    });
     WhenModalOpens<ApplyPreviewWindow>([](ApplyPreviewWindow& preview) {
         Save(preview, "apply_preview");
+        preview.findChild<QPushButton*>("CancelButton")->click();
+    });
+    Choose("applyAction");
+
+    // New cards from a card of one SIM: the rows' second PINs put SIM 2 in use
+    // and the row's zero interval is stored as the window shows it.
+    const QString adjusted = dir.filePath("adjusted.csv");
+    std::ofstream(adjusted.toStdString(), std::ios::binary)
+        << "KodUoo;NCard;Object;Pin1;Pin2;RCControl\n"
+           "200;N200;Магазин №1;1111;;\n201;N201;Магазин №2;1212;2121;\n202;N202;Магазин №3;1313;;0\n";
+    db->cards[0].UseSim = 1;
+    form.reset();
+    WriteDatabase(*db);
+    StartWindow();
+    form->show();
+    SelectRow(1);
+    prompts.fileNames = {adjusted};
+    WhenModalOpens<NewCardModelDialog>([](NewCardModelDialog& dialog) {
+        dialog.findChild<QRadioButton*>("SelectedChoice")->setChecked(true);
+        Save(dialog, "apply_model_dialog_selected");
+        dialog.findChild<QPushButton*>("ChooseFileButton")->click();
+    });
+    WhenModalOpens<ApplyPreviewWindow>([](ApplyPreviewWindow& preview) {
+        Save(preview, "apply_preview_adjusted");
+        preview.findChild<QPushButton*>("CancelButton")->click();
+    });
+    Choose("applyAction");
+
+    // A new database: its template card lacks what the rows leave to it, said once.
+    const QString minimal = dir.filePath("minimal.csv");
+    std::ofstream(minimal.toStdString(), std::ios::binary)
+        << "KodUoo;NCard;Object;Pin1\n300;N300;Склад;1111\n301;N301;Касса;12\n302;N302;Офис;2222\n";
+    form.reset();
+    WriteDatabase(*std::make_unique<CardTables>());
+    StartWindow();
+    form->show();
+    prompts.fileNames = {minimal};
+    WhenModalOpens<NewCardModelDialog>([](NewCardModelDialog& dialog) {
+        Save(dialog, "apply_model_dialog_empty_template");
+        dialog.findChild<QPushButton*>("ChooseFileButton")->click();
+    });
+    WhenModalOpens<ApplyPreviewWindow>([](ApplyPreviewWindow& preview) {
+        Save(preview, "apply_preview_empty_template");
         preview.findChild<QPushButton*>("CancelButton")->click();
     });
     Choose("applyAction");

@@ -25,6 +25,18 @@ TEST(DateText, LongTimeLosesItsZoneInEveryLocale) {
     }
 }
 
+TEST(DateText, DocumentsReadTheRussianFormInEveryLocale) {
+    const QLocale before;
+    for (const char* name : {"en_US", "de_DE", "C", "ru_RU"}) {
+        QLocale::setDefault(QLocale(name));
+        EXPECT_EQ(DocumentDateText(DayCountFromLocal({2026, 12, 16, 11, 2, 32, 0})), "16.12.2026 11:02") << name;
+        EXPECT_EQ(DocumentDateText(DayCountFromLocal({2026, 1, 5, 0, 0, 0, 0})), "05.01.2026") << name;
+        EXPECT_EQ(DocumentDateText(DayCountFromLocal({2026, 1, 5, 0, 0, 30, 0})), "05.01.2026 00:00") << name;
+    }
+    QLocale::setDefault(before);
+    EXPECT_EQ(DocumentDateText(1e300), "");
+}
+
 TEST(Cp1251Text, RoundTripAndRefusals) {
     const QString russian = QString::fromUtf8("Привет, Ёж № 5 €");
     std::string bytes = ToCp1251(russian);

@@ -58,12 +58,15 @@ void SetFieldNumber(SettingsEntry_v20& card, const CardField& field, std::uint32
 void SetFieldText(SettingsEntry_v20& card, const CardField& field, std::string_view text) {
     auto* p = reinterpret_cast<char*>(&card) + field.offset;
     const std::size_t length = std::min(text.size(), field.size - 1);
-    for (std::size_t i = 0; i < field.size; ++i) p[i] = i < length ? text[i] : '\0';
+    std::memmove(p, text.data(), length);
+    std::memset(p + length, 0, field.size - length);
 }
 
 void SetFieldBytes(SettingsEntry_v20& card, const CardField& field, std::string_view bytes) {
     auto* p = reinterpret_cast<char*>(&card) + field.offset;
-    for (std::size_t i = 0; i < field.size; ++i) p[i] = i < bytes.size() ? bytes[i] : '\0';
+    const std::size_t length = std::min(bytes.size(), field.size);
+    std::memmove(p, bytes.data(), length);
+    std::memset(p + length, 0, field.size - length);
 }
 
 bool IsSecretField(const CardField& field) {

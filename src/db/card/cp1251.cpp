@@ -60,7 +60,9 @@ std::optional<char32_t> NextCharacter(std::string_view utf8, std::size_t& i) {
 
 std::optional<char> ByteOf(char32_t c) {
     if (c < 0x80) return static_cast<char>(c);
-    for (std::size_t i = 0; i < kHighHalf.size(); ++i) {
+    // А … я lie in order at 0xC0 … 0xFF; the rest of the upper half is looked up.
+    if (c >= 0x0410 && c <= 0x044F) return static_cast<char>(0xC0 + (c - 0x0410));
+    for (std::size_t i = 0; i < 0x40; ++i) {
         if (kHighHalf[i] == c) return static_cast<char>(0x80 + i);
     }
     return std::nullopt;
@@ -84,15 +86,23 @@ void Cp1251ToUtf8(std::string_view bytes, std::string& out) {
 }
 
 std::optional<std::string> Utf8ToCp1251(std::string_view utf8) {
-    std::string out;
-    out.reserve(utf8.size());
+    // Never longer than the UTF-8: written in place, cut to length at the end.
+    std::string out(utf8.size(), '\0');
+    std::size_t length = 0;
     for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        if (lead != 0 && lead < 0x80) {
+            out[length++] = static_cast<char>(lead);
+            ++i;
+            continue;
+        }
         const std::optional<char32_t> c = NextCharacter(utf8, i);
         if (!c || *c == 0) return std::nullopt;
         const std::optional<char> byte = ByteOf(*c);
         if (!byte) return std::nullopt;
-        out += *byte;
+        out[length++] = *byte;
     }
+    out.resize(length);
     return out;
 }
 

@@ -160,8 +160,9 @@ void CheckCardForm(const CardFormValues& f, const OtherCards& others, int edited
     // 10. MAC entered (the first byte is always 0).
     std::array<std::uint8_t, 6> mac{};
     bool anyMac = false;
+    const std::vector<FormBox>& macBoxes = f.Boxes("Mac");
     for (std::size_t i = 1; i < 6; ++i) {
-        const std::int32_t v = HexNumber(At(f.Boxes("Mac"), i), 0);
+        const std::int32_t v = HexNumber(At(macBoxes, i), 0);
         anyMac = anyMac || v != 0;
         mac[i] = static_cast<std::uint8_t>(v);
     }

@@ -1,18 +1,15 @@
 #include "db/form/card_form_values.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <vector>
 
 #include "db/card/card_fields.h"
 #include "db/card/cp1251.h"
+#include "db/card/field_limits.h"
 #include "db/form/form_controls.h"
 #include "db/form/gsm_address.h"
 
 namespace {
-
-// Items of the lists the window picks from; a stored value beyond them selects nothing.
-constexpr int kLoop1Items = 6;
-constexpr int kOtherLoopItems = 7;
 
 // What switches a box on and off in the window.
 enum class Switch { Always, Sim1, Sim2, Balance, EthPriority, GsmPriority, EntranceLoop };
@@ -75,9 +72,21 @@ const std::vector<BoxedField>& FormLayout() {
 }
 
 std::string Hex2(unsigned value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%02X", value & 0xFFu);
-    return text;
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    return {kDigits[(value >> 4) & 0xF], kDigits[value & 0xF]};
+}
+
+// The layout in the order of the form's field names: a form filled before
+// holds exactly these names, so a refill walks it alongside without a lookup.
+const std::vector<const BoxedField*>& LayoutByName() {
+    static const std::vector<const BoxedField*> byName = [] {
+        std::vector<const BoxedField*> fields;
+        for (const BoxedField& b : FormLayout()) fields.push_back(&b);
+        std::sort(fields.begin(), fields.end(),
+                  [](const BoxedField* a, const BoxedField* b) { return a->name < b->name; });
+        return fields;
+    }();
+    return byName;
 }
 
 // The text a field's box shows: the whole given text where the field could not hold it.
@@ -99,52 +108,76 @@ CardFormValues CardFormValuesOf(const SettingsEntry_v20& card, const FullTexts& 
     return f;
 }
 
-void FillCardFormValues(CardFormValues& f, const SettingsEntry_v20& card, const FullTexts& fullTexts) {
-    for (const BoxedField& b : FormLayout()) {
-        auto it = f.fields.find(b.name);
-        if (it == f.fields.end()) it = f.fields.emplace(std::string(b.name), std::vector<FormBox>()).first;
-        std::vector<FormBox>& boxes = it->second;
-        const bool quad = b.kind == BoxKind::Octets || b.kind == BoxKind::GsmAddress;
-        boxes.resize(quad ? 4 : b.kind == BoxKind::Mac ? 6 : 1);
-        const bool on = IsOn(b.by, card);
-        for (FormBox& box : boxes) {
-            box.name.assign(b.hint);
-            box.on = on;
+namespace {
+
+void FillBoxes(std::vector<FormBox>& boxes, const BoxedField& b, const SettingsEntry_v20& card,
+               const FullTexts& fullTexts) {
+    const bool quad = b.kind == BoxKind::Octets || b.kind == BoxKind::GsmAddress;
+    boxes.resize(quad ? 4 : b.kind == BoxKind::Mac ? 6 : 1);
+    const bool on = IsOn(b.by, card);
+    for (FormBox& box : boxes) {
+        if (box.name != b.hint) box.name.assign(b.hint);
+        box.on = on;
+    }
+    switch (b.kind) {
+        case BoxKind::Text:
+            if (b.clearedWithoutBalance && card.BalEnable == 0)
+                boxes[0].text.clear();
+            else
+                ShownText(card, b, fullTexts, boxes[0].text);
+            break;
+        case BoxKind::Octets: {
+            const std::span<const std::uint8_t> bytes = FieldBytes(card, *b.field);
+            for (std::size_t i = 0; i < 4; ++i) boxes[i].text = std::to_string(bytes[i]);
+            break;
         }
-        switch (b.kind) {
-            case BoxKind::Text:
-                if (b.clearedWithoutBalance && card.BalEnable == 0)
-                    boxes[0].text.clear();
-                else
-                    ShownText(card, b, fullTexts, boxes[0].text);
-                break;
-            case BoxKind::Octets: {
-                const std::span<const std::uint8_t> bytes = FieldBytes(card, *b.field);
-                for (std::size_t i = 0; i < 4; ++i) boxes[i].text = std::to_string(bytes[i]);
-                break;
-            }
-            case BoxKind::GsmAddress: {
-                std::string text;
-                ShownText(card, b, fullTexts, text);
-                std::array<std::string, 4> parts = SplitGsmAddressText(text);
-                for (std::size_t i = 0; i < 4; ++i) boxes[i].text = std::move(parts[i]);
-                break;
-            }
-            case BoxKind::Number: {
-                const std::uint32_t value = FieldNumber(card, *b.field);
-                boxes[0].text = std::to_string(value == 0 && b.shownForZero != 0 ? b.shownForZero : value);
-                break;
-            }
-            case BoxKind::Mac:
-                boxes[0].text = "00";
-                for (std::size_t i = 1; i < 6; ++i) boxes[i].text = Hex2(card.Mac[i]);
-                break;
-            case BoxKind::Code: boxes[0].text = std::to_string(std::uint32_t{card.KodUoo}); break;
+        case BoxKind::GsmAddress: {
+            std::string text;
+            ShownText(card, b, fullTexts, text);
+            std::array<std::string, 4> parts = SplitGsmAddressText(text);
+            for (std::size_t i = 0; i < 4; ++i) boxes[i].text = std::move(parts[i]);
+            break;
+        }
+        case BoxKind::Number: {
+            const std::uint32_t value = FieldNumber(card, *b.field);
+            boxes[0].text = std::to_string(value == 0 && b.shownForZero != 0 ? b.shownForZero : value);
+            break;
+        }
+        case BoxKind::Mac:
+            boxes[0].text = "00";
+            for (std::size_t i = 1; i < 6; ++i) boxes[i].text = Hex2(card.Mac[i]);
+            break;
+        case BoxKind::Code: boxes[0].text = std::to_string(std::uint32_t{card.KodUoo}); break;
+    }
+}
+
+// True when `f` holds exactly the layout's fields, as once filled.
+bool HoldsTheLayout(const CardFormValues& f, const std::vector<const BoxedField*>& byName) {
+    if (f.fields.size() != byName.size()) return false;
+    std::size_t i = 0;
+    for (const auto& entry : f.fields)
+        if (entry.first != byName[i++]->name) return false;
+    return true;
+}
+
+}  // namespace
+
+void FillCardFormValues(CardFormValues& f, const SettingsEntry_v20& card, const FullTexts& fullTexts) {
+    const std::vector<const BoxedField*>& byName = LayoutByName();
+    if (HoldsTheLayout(f, byName)) {
+        auto it = f.fields.begin();
+        for (const BoxedField* b : byName) FillBoxes((it++)->second, *b, card, fullTexts);
+    } else {
+        for (const BoxedField* b : byName) {
+            auto it = f.fields.find(b->name);
+            if (it == f.fields.end()) it = f.fields.emplace(std::string(b->name), std::vector<FormBox>()).first;
+            FillBoxes(it->second, *b, card, fullTexts);
         }
     }
 
     for (std::size_t i = 0; i < f.Cord.size(); ++i) {
-        const int items = i == 0 ? kLoop1Items : kOtherLoopItems;
+        // A stored value beyond the list selects nothing.
+        const int items = i == 0 ? kLoop1Items : kLoopItems;
         f.Cord[i] = card.Cord[i] < items ? card.Cord[i] : -1;
     }
     f.Version = card.Version == 1 ? 0 : 1;

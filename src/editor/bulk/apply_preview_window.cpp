@@ -39,7 +39,7 @@ std::vector<PreviewLine> PreviewLines(const ApplyPlan& plan) {
         line.action = QString::fromUtf8(ApplyActionTitle(row.action));
         for (const CardField* field : row.changed) line.changes << QString::fromStdString(ChangeText(row, *field));
     }
-    for (const InputProblem& problem : ApplyProblems(plan)) {
+    for (const InputProblem& problem : ApplyProblems(plan, ModelChoice::Window)) {
         PreviewLine& line = byRow[problem.row];
         line.row = problem.row;
         if (line.code.isEmpty()) line.code = QString::fromStdString(problem.code);
@@ -63,7 +63,7 @@ QTableWidgetItem* Cell(const QString& text) {
 
 }  // namespace
 
-ApplyPreviewWindow::ApplyPreviewWindow(const ApplyPlan& plan, QWidget* parent) : QDialog(parent) {
+ApplyPreviewWindow::ApplyPreviewWindow(const ApplyPlan& plan, const QString& model, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("ApplyPreviewWindow"));
     setWindowTitle(QString::fromUtf8(kApplyPreviewCaption));
     setWindowIcon(ProgramIcon());
@@ -71,6 +71,8 @@ ApplyPreviewWindow::ApplyPreviewWindow(const ApplyPlan& plan, QWidget* parent) :
 
     auto* file = new QLabel(QStringLiteral("Файл: ") + QString::fromStdString(plan.source.string()), this);
     file->setObjectName(QStringLiteral("PreviewFile"));
+    auto* modelLabel = new QLabel(QStringLiteral("Новые карточки — по образцу: ") + model, this);
+    modelLabel->setObjectName(QStringLiteral("PreviewModel"));
     summary_ = new QLabel(this);
     summary_->setObjectName(QStringLiteral("PreviewSummary"));
     summary_->setWordWrap(true);
@@ -103,12 +105,13 @@ ApplyPreviewWindow::ApplyPreviewWindow(const ApplyPlan& plan, QWidget* parent) :
     buttons->addWidget(cancelButton_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(file);
+    layout->addWidget(modelLabel);
     layout->addWidget(summary_);
     layout->addWidget(table_);
     layout->addLayout(buttons);
 
     FillTable(plan);
-    const std::size_t problems = ApplyProblems(plan).size();
+    const std::size_t problems = ApplyProblems(plan, ModelChoice::Window).size();
     applyButton_->setEnabled(problems == 0);
     (problems == 0 ? applyButton_ : cancelButton_)->setDefault(true);
     summary_->setText(problems == 0 ? QString::fromStdString(ApplySummary(plan))

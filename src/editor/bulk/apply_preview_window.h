@@ -1,5 +1,6 @@
 // The preview of cards from a file before anything is written: each row with
-// its code, what happens to its card and its problems, rows with problems
+// its code, what happens to its card and its problems or changes (for a new
+// card, where it is stored otherwise than the row asked), rows with problems
 // first. "Применить" is enabled only when there is no problem.
 #pragma once
 
@@ -19,7 +20,8 @@ public:
     // Columns of the table.
     enum Column { RowColumn, CodeColumn, ActionColumn, NotesColumn, ColumnCount };
 
-    explicit ApplyPreviewWindow(const ApplyPlan& plan, QWidget* parent = nullptr);
+    // `model` names the card new cards start from, as NewCardModelDialog says it.
+    ApplyPreviewWindow(const ApplyPlan& plan, const QString& model, QWidget* parent = nullptr);
 
 private:
     void FillTable(const ApplyPlan& plan);

@@ -10,6 +10,7 @@
 #include "db/storage/csv_file.h"
 #include "db/storage/database_ops.h"
 #include "editor/bulk/apply_preview_window.h"
+#include "editor/bulk/new_card_model_dialog.h"
 #include "editor/shared/prompts.h"
 #include "editor/main_window/tform1.h"
 #include "ui_tform1.h"
@@ -102,15 +103,17 @@ void TForm1::mergeActionClick() {
 }
 
 void TForm1::applyActionClick() {
+    NewCardModelDialog model(*db_, selectedSlot_, prompts_, this);
+    if (model.exec() != QDialog::Accepted) return;
     const QString name =
         prompts_.openFileName(QString::fromUtf8(kApplyPreviewCaption), QString::fromUtf8(kCardFilesFilter));
     if (name.isEmpty()) return;
     // New cards draw their MAC addresses as "Новый MAC адрес" does.
     std::mt19937 random(
         static_cast<std::mt19937::result_type>(std::chrono::high_resolution_clock::now().time_since_epoch().count()));
-    ApplyPlan plan = PlanApply(ReadInputFile(LocalPath(name)), *db_, db_->templ, now_(), random);
+    ApplyPlan plan = PlanApply(ReadInputFile(LocalPath(name)), *db_, model.Model(), now_(), random);
     plan.source = LocalPath(name);
-    ApplyPreviewWindow preview(plan, this);
+    ApplyPreviewWindow preview(plan, model.ModelText(), this);
     if (preview.exec() != QDialog::Accepted) return;
     if (WriteApplyPlan(*db_, plan, MessageReport()) == ApplyWriteResult::CannotWrite) return;
     RefreshCardList();
