@@ -98,12 +98,16 @@ TEST_F(CliHistoryRunTest, SaveProgramAndSaveEachMakeAnEntry) {
     }
     EXPECT_EQ(lines[1], "  APN1: internet.mts.ru → new.apn");
     EXPECT_EQ(lines[2], headers[1][0] + "\tprogram\t" + UserAtHost() + "\tслот 3\tID " + id);
-    EXPECT_EQ(lines[3], "  ProgID: 0 → " + std::to_string(std::stoul(id, nullptr, 16)));
-    // The first save names every field it filled, secrets masked.
-    EXPECT_NE(history.out.find("  KodUoo: 0 → 777\n"), std::string::npos);
-    EXPECT_NE(history.out.find("  Object:  → Магазин №777\n"), std::string::npos);
-    EXPECT_NE(history.out.find("  Pin1:  → ••••\n"), std::string::npos);
-    EXPECT_NE(Cli({"history", "777", "--show-secrets"}).out.find("  Pin1:  → 1234\n"), std::string::npos);
+    // IDs as a person reads them everywhere: four hexadecimal digits.
+    EXPECT_EQ(lines[3], "  ProgID: 0000 → " + id);
+    // The new card lists every field it filled once, under its heading, secrets masked.
+    const std::size_t created = history.out.find("\tслот 3\n  Создана:\n");
+    ASSERT_NE(created, std::string::npos) << history.out;
+    EXPECT_NE(history.out.find("\n    KodUoo: 777\n", created), std::string::npos);
+    EXPECT_NE(history.out.find("\n    Object: Магазин №777\n", created), std::string::npos);
+    EXPECT_NE(history.out.find("\n    Pin1: ••••\n", created), std::string::npos);
+    EXPECT_EQ(history.out.find("→", created), std::string::npos);
+    EXPECT_NE(Cli({"history", "777", "--show-secrets"}).out.find("\n    Pin1: 1234\n"), std::string::npos);
 
     const ProcessResult diff = Cli({"diff", "777"});
     EXPECT_EQ(diff.status, 1);
@@ -116,7 +120,9 @@ TEST_F(CliHistoryRunTest, SaveProgramAndSaveEachMakeAnEntry) {
     EXPECT_EQ(json[1]["id"], id);
     EXPECT_EQ(json[1]["settings"]["APN1"], "internet.mts.ru");
     EXPECT_EQ(json[1]["settings"]["Pin1"], "••••");
+    EXPECT_EQ(json[1]["changes"][0]["after"], std::stoul(id, nullptr, 16));  // JSON keeps numbers
     EXPECT_EQ(json[0]["changes"][0]["title"], "Точка доступа 1");
+    EXPECT_EQ(json[2]["changes"][0]["before"], "0.0.0.0");  // the new card from the empty one, as before
 }
 
 TEST_F(CliHistoryTest, DiffSaysWhenThereIsNoRunOrNoChange) {
@@ -150,7 +156,7 @@ TEST_F(CliHistoryTest, DamagedLinesAreCountedOnStandardError) {
     std::ofstream(std::string(kDatabaseFileName) + ".history", std::ios::app) << "garbage\n{\"torn\":";
     const ProcessResult r = Cli({"history", "5"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(Lines(r.out).size(), 3u) << r.out;  // the header, KodUoo and NCard
+    EXPECT_EQ(Lines(r.out).size(), 4u) << r.out;  // the header, "Создана:", KodUoo and NCard
     EXPECT_EQ(r.err, "Пропущено повреждённых строк журнала изменений: 2\n");
 }
 
@@ -165,7 +171,8 @@ TEST_F(CliHistoryTest, HistoryNeedsNoCard) {
     const ProcessResult r = Cli({"history", "5"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(Columns(Lines(r.out)[0])[1], "delete");
-    EXPECT_EQ(Lines(r.out)[1], "  KodUoo: 5 → 0");
+    EXPECT_EQ(Lines(r.out)[1], "  Удалена:");
+    EXPECT_EQ(Lines(r.out)[2], "    KodUoo: 5");
 
     const ProcessResult unknown = Cli({"history", "6"});
     EXPECT_EQ(unknown.status, 0);
@@ -189,11 +196,11 @@ TEST_F(CliHistoryTest, MergeWritesAnEntryPerChangedCardAndAnUnwritableJournalIsO
     ASSERT_EQ(merge.status, 0) << merge.err;
     EXPECT_EQ(merge.err, "");
     const std::vector<std::string> two = Lines(Cli({"history", "2"}).out);
-    ASSERT_EQ(two.size(), 6u);  // the merge and its save before
+    ASSERT_EQ(two.size(), 7u);  // the merge and its save before
     EXPECT_EQ(Columns(two[0])[1], "merge");
     EXPECT_EQ(Columns(two[0])[4], "файл " + (dir_ / "in.9KT").string());
     EXPECT_EQ(two[1], "  Object: old → new");
-    EXPECT_EQ(Lines(Cli({"history", "1"}).out).size(), 4u);  // only its save
+    EXPECT_EQ(Lines(Cli({"history", "1"}).out).size(), 5u);  // only its save
 
     const std::string journal = std::string(kDatabaseFileName) + ".history";
     ASSERT_EQ(::chmod(journal.c_str(), 0444), 0);

@@ -282,7 +282,8 @@ TEST_F(DatabaseHistoryTest, ProgrammingIsWrittenAtOnceWithTheSettings) {
     EXPECT_EQ(history.entries[0].action, "program");
     EXPECT_EQ(history.entries[0].id, 0x3F2A);
     EXPECT_EQ(history.entries[0].slot, 5);
-    EXPECT_EQ(history.entries[0].settings["IPLoc"], "192.168.1.50");
+    ASSERT_TRUE(history.entries[0].written);
+    EXPECT_EQ(history.entries[0].written->IPLoc[3], 50);
 }
 
 TEST_F(DatabaseHistoryTest, ImportAndMergeNoteOnlyTheCardsThatChanged) {

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <stdexcept>
 #include <map>
+#include <stdexcept>
 
 #include "db/card/card_fields.h"
 #include "db/card/card_json.h"
+#include "db/card/field_value.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ constexpr std::string_view kActionKeys[] = {"save", "delete", "program", "import
 constexpr std::string_view kActionTitles[] = {"Сохранение", "Удаление",       "Программирование", "Импорт",
                                               "Слияние",    "Восстановление", "Применение"};
 
-HistoryJson FieldValue(const SettingsEntry_v20& card, const CardField& field) {
+HistoryJson ValueOf(const SettingsEntry_v20& card, const CardField& field) {
     return HistoryJson::parse(FieldJson(card, field));
 }
 
@@ -33,16 +34,106 @@ bool Differs(const SettingsEntry_v20& a, const SettingsEntry_v20& b, const CardF
 // out what they switch off) and the firmware generation.
 constexpr std::string_view kImageShapingFields[] = {"UseSim", "BalEnable", "Version"};
 
-// What a device holds after a run: the settings block (its tail drawn afresh
-// for the image, so left out) and the fields that shaped the image.
-HistoryJson WrittenSettings(const SettingsEntry_v20& card) {
+// What a device holds after a run, as a card: the settings block (its tail
+// drawn afresh for the image, so left out) and the fields that shaped the
+// image; the rest empty.
+SettingsEntry_v20 WrittenCard(const SettingsEntry_v20& card) {
+    SettingsEntry_v20 written = EmptyCard();
+    std::memcpy(&written, &card, kDeviceSettingsSize);
+    written.UseSim = card.UseSim;
+    written.BalEnable = card.BalEnable;
+    written.Version = card.Version;
+    return written;
+}
+
+// The settings written as `history --json` prints them: each field as
+// `show --json` prints it.
+HistoryJson WrittenSettingsJson(const SettingsEntry_v20& written) {
     HistoryJson settings = HistoryJson::object();
     for (const CardField& field : SettingsFields()) {
-        if (CountsAsChange(field)) settings[std::string(field.name)] = FieldValue(card, field);
+        if (CountsAsChange(field)) settings[std::string(field.name)] = ValueOf(written, field);
     }
     for (std::string_view name : kImageShapingFields)
-        settings[std::string(name)] = FieldValue(card, *FindCardField(name));
+        settings[std::string(name)] = ValueOf(written, *FindCardField(name));
     return settings;
+}
+
+// The settings a journal line of the earlier form names, as a card.
+SettingsEntry_v20 WrittenFromJson(const HistoryJson& settings) {
+    SettingsEntry_v20 card = EmptyCard();
+    for (const auto& item : settings.items()) {
+        if (const CardField* field = FindCardField(item.key()))
+            SetFieldFromJson(card, *field, nlohmann::json(item.value()));
+    }
+    return WrittenCard(card);
+}
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+std::string HexOf(const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    std::string text(size * 2, '0');
+    for (std::size_t i = 0; i < size; ++i) {
+        text[2 * i] = kHexDigits[bytes[i] >> 4];
+        text[2 * i + 1] = kHexDigits[bytes[i] & 0xF];
+    }
+    return text;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The settings block and the shaping fields of the journal's "written" object.
+SettingsEntry_v20 WrittenFromLine(const HistoryJson& written) {
+    const std::string& hex = written.at("settings").get_ref<const std::string&>();
+    if (hex.size() != 2 * kDeviceSettingsSize) throw std::invalid_argument("settings");
+    SettingsEntry_v20 card = EmptyCard();
+    auto* bytes = reinterpret_cast<std::uint8_t*>(&card);
+    for (std::size_t i = 0; i < kDeviceSettingsSize; ++i) {
+        const int high = HexDigit(hex[2 * i]);
+        const int low = HexDigit(hex[2 * i + 1]);
+        if (high < 0 || low < 0) throw std::invalid_argument("settings");
+        bytes[i] = static_cast<std::uint8_t>(high << 4 | low);
+    }
+    auto byteValue = [&](const char* key) {
+        const HistoryJson& value = written.at(key);
+        if (!value.is_number_unsigned() || value.get<std::uint64_t>() > 0xFF) throw std::invalid_argument(key);
+        return static_cast<std::uint8_t>(value.get<std::uint64_t>());
+    };
+    card.UseSim = byteValue("UseSim");
+    card.BalEnable = byteValue("BalEnable");
+    card.Version = byteValue("Version");
+    return card;
+}
+
+// Each field's value in the empty card, by its index in the field table: what
+// a new card changes from and a removed one to.
+const HistoryJson& EmptyValue(const CardField& field) {
+    static const std::vector<HistoryJson> values = [] {
+        std::vector<HistoryJson> made;
+        const SettingsEntry_v20 empty = EmptyCard();
+        for (const CardField& f : AllCardFields()) made.push_back(ValueOf(empty, f));
+        return made;
+    }();
+    return values[static_cast<std::size_t>(&field - AllCardFields().data())];
+}
+
+std::string TitleOf(const std::string& name, std::string fallback = {}) {
+    const CardField* field = FindCardField(name);
+    return field != nullptr ? std::string(field->title) : std::move(fallback);
+}
+
+// A new card's value, or a removed one's, with the empty card on the other side.
+FieldChange OneSided(const std::string& name, const HistoryJson& value, ChangeForm form) {
+    const CardField* field = FindCardField(name);
+    const HistoryJson empty = field != nullptr ? EmptyValue(*field) : HistoryJson();
+    FieldChange change{name, TitleOf(name), empty, value};
+    if (form == ChangeForm::Removed) std::swap(change.before, change.after);
+    return change;
 }
 
 // A secret shows as the mask; an empty one stays empty, which tells nothing.
@@ -83,7 +174,7 @@ std::vector<FieldChange> CardChanges(const SettingsEntry_v20& before, const Sett
     for (const CardField& field : AllCardFields()) {
         if (!CountsAsChange(field) || !Differs(before, after, field)) continue;
         changes.push_back(
-            {std::string(field.name), std::string(field.title), FieldValue(before, field), FieldValue(after, field)});
+            {std::string(field.name), std::string(field.title), ValueOf(before, field), ValueOf(after, field)});
     }
     return changes;
 }
@@ -99,6 +190,8 @@ HistoryEntry CardChangeEntry(HistoryAction action, const HistoryStamp& stamp, in
     const std::uint32_t is = after.KodUoo;
     entry.code = IsSlotInUse(after) ? is : was;
     if (IsSlotInUse(before) && IsSlotInUse(after) && was != is) entry.previousCode = was;
+    if (!IsSlotInUse(before) && IsSlotInUse(after)) entry.form = ChangeForm::Created;
+    if (IsSlotInUse(before) && !IsSlotInUse(after)) entry.form = ChangeForm::Removed;
     entry.changes = CardChanges(before, after);
     return entry;
 }
@@ -107,7 +200,7 @@ HistoryEntry ProgramEntry(const HistoryStamp& stamp, int slot, const SettingsEnt
                           const SettingsEntry_v20& programmed) {
     HistoryEntry entry = CardChangeEntry(HistoryAction::Program, stamp, slot, before, programmed);
     entry.id = std::uint16_t{programmed.ProgID};
-    entry.settings = WrittenSettings(programmed);
+    entry.written = WrittenCard(programmed);
     return entry;
 }
 
@@ -156,7 +249,10 @@ std::vector<HistoryEntry> TableChangeEntries(HistoryAction action, const History
     return entries;
 }
 
-HistoryJson HistoryEntryJson(const HistoryEntry& entry) {
+namespace {
+
+// The keys every form shares, in the journal's order.
+HistoryJson EntryHead(const HistoryEntry& entry) {
     HistoryJson j = HistoryJson::object();
     j["action"] = entry.action;
     j["time"] = entry.stamp.time;
@@ -169,18 +265,86 @@ HistoryJson HistoryEntryJson(const HistoryEntry& entry) {
     if (entry.id) j["id"] = ProgIdText(*entry.id);
     if (!entry.file.empty()) j["file"] = entry.file;
     if (!entry.restoredFrom.empty()) j["restored_from"] = entry.restoredFrom;
-    HistoryJson changes = HistoryJson::array();
+    return j;
+}
+
+HistoryJson FieldsObject(const HistoryEntry& entry) {
+    HistoryJson fields = HistoryJson::object();
     for (const FieldChange& change : entry.changes) {
+        switch (entry.form) {
+            case ChangeForm::Changed: fields[change.field] = HistoryJson::array({change.before, change.after}); break;
+            case ChangeForm::Created: fields[change.field] = change.after; break;
+            case ChangeForm::Removed: fields[change.field] = change.before; break;
+        }
+    }
+    return fields;
+}
+
+constexpr std::string_view kFormKeys[] = {"changed", "created", "removed"};
+
+void ReadChanges(const HistoryJson& j, HistoryEntry& entry) {
+    if (j.contains("changes")) {
+        // The earlier form: an array of {"field", "title", "before", "after"}.
+        for (const HistoryJson& change : j["changes"]) {
+            const std::string name = change.at("field").get<std::string>();
+            entry.changes.push_back({name, TitleOf(name, change.value("title", "")),
+                                     change.value("before", HistoryJson()), change.value("after", HistoryJson())});
+        }
+        return;
+    }
+    for (ChangeForm form : {ChangeForm::Changed, ChangeForm::Created, ChangeForm::Removed}) {
+        const auto key = std::string(kFormKeys[static_cast<int>(form)]);
+        if (!j.contains(key)) continue;
+        const HistoryJson& fields = j[key];
+        if (!fields.is_object()) throw std::invalid_argument(key);
+        entry.form = form;
+        for (const auto& item : fields.items()) {
+            if (form != ChangeForm::Changed) {
+                entry.changes.push_back(OneSided(item.key(), item.value(), form));
+                continue;
+            }
+            const HistoryJson& pair = item.value();
+            if (!pair.is_array() || pair.size() != 2) throw std::invalid_argument(item.key());
+            entry.changes.push_back({item.key(), TitleOf(item.key()), pair[0], pair[1]});
+        }
+        return;
+    }
+}
+
+}  // namespace
+
+HistoryJson HistoryEntryJson(const HistoryEntry& entry, bool showSecrets) {
+    const HistoryEntry shown = showSecrets ? entry : MaskSecrets(entry);
+    HistoryJson j = EntryHead(shown);
+    HistoryJson changes = HistoryJson::array();
+    for (const FieldChange& change : shown.changes) {
         changes.push_back(
             {{"field", change.field}, {"title", change.title}, {"before", change.before}, {"after", change.after}});
     }
     j["changes"] = std::move(changes);
-    if (!entry.settings.is_null()) j["settings"] = entry.settings;
+    if (shown.written) {
+        HistoryJson settings = WrittenSettingsJson(*shown.written);
+        if (!showSecrets) {
+            for (auto& item : settings.items()) {
+                if (IsSecret(item.key())) Mask(item.value());
+            }
+        }
+        j["settings"] = std::move(settings);
+    }
     return j;
 }
 
 std::string HistoryLine(const HistoryEntry& entry) {
-    return HistoryEntryJson(entry).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + '\n';
+    HistoryJson j = EntryHead(entry);
+    j[std::string(kFormKeys[static_cast<int>(entry.form)])] = FieldsObject(entry);
+    if (entry.written) {
+        const SettingsEntry_v20& written = *entry.written;
+        j["written"] = {{"settings", HexOf(&written, kDeviceSettingsSize)},
+                        {"UseSim", written.UseSim},
+                        {"BalEnable", written.BalEnable},
+                        {"Version", written.Version}};
+    }
+    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + '\n';
 }
 
 std::optional<HistoryEntry> ParseHistoryLine(std::string_view line) {
@@ -203,13 +367,12 @@ std::optional<HistoryEntry> ParseHistoryLine(std::string_view line) {
         }
         entry.file = j.value("file", "");
         entry.restoredFrom = j.value("restored_from", "");
-        if (j.contains("changes")) {
-            for (const HistoryJson& change : j["changes"]) {
-                entry.changes.push_back({change.at("field").get<std::string>(), change.value("title", ""),
-                                         change.value("before", HistoryJson()), change.value("after", HistoryJson())});
-            }
+        ReadChanges(j, entry);
+        if (j.contains("written")) {
+            entry.written = WrittenFromLine(j["written"]);
+        } else if (j.contains("settings") && j["settings"].is_object()) {
+            entry.written = WrittenFromJson(j["settings"]);
         }
-        if (j.contains("settings") && j["settings"].is_object()) entry.settings = j["settings"];
         return entry;
     } catch (const std::exception&) {
         return std::nullopt;
@@ -221,11 +384,6 @@ HistoryEntry MaskSecrets(HistoryEntry entry) {
         if (!IsSecret(change.field)) continue;
         Mask(change.before);
         Mask(change.after);
-    }
-    if (entry.settings.is_object()) {
-        for (auto& item : entry.settings.items()) {
-            if (IsSecret(item.key())) Mask(item.value());
-        }
     }
     return entry;
 }

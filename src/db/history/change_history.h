@@ -1,6 +1,8 @@
 // The entries of the change history: what the program did to a card, who did
 // it and when, and every field that changed, before and after, in the form
-// `show --json` prints a field. One entry is one JSON object on one line.
+// `show --json` prints a field. One entry is one JSON object on one line, in
+// the journal's compact form (a new card's values once, a programming run's
+// settings as the bytes written); `history --json` prints the full form.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +34,11 @@ struct FieldChange {
     HistoryJson after;
 };
 
+// How an entry holds its fields: each change before and after, the values of
+// a card new to its slot (the empty card before), or those of a card removed
+// from it (the empty card after). In memory every form is a list of changes.
+enum class ChangeForm { Changed, Created, Removed };
+
 struct HistoryEntry {
     std::string action;
     HistoryStamp stamp;
@@ -41,10 +48,12 @@ struct HistoryEntry {
     std::optional<std::uint16_t> id;  // program: the new ID
     std::string file;                 // import, merge, apply: the file the cards came from
     std::string restoredFrom;         // restore: the time of the entry whose version was restored
+    ChangeForm form = ChangeForm::Changed;
     std::vector<FieldChange> changes;
-    // program: the device settings written and the fields that shaped the
-    // image (UseSim, BalEnable, Version); null otherwise
-    HistoryJson settings;
+    // program: the device settings written (the settings block without its
+    // tail) and the fields that shaped the image (UseSim, BalEnable, Version),
+    // as a card whose other fields are empty
+    std::optional<SettingsEntry_v20> written;
 };
 
 // The change and programming dates (every save and run stamps them; the entry's
@@ -56,8 +65,8 @@ bool CountsAsChange(const CardField& field);
 // record order. Texts compare up to their NUL.
 std::vector<FieldChange> CardChanges(const SettingsEntry_v20& before, const SettingsEntry_v20& after);
 
-// The entry of one card's change in `slot`: an empty `before` is a new card,
-// an empty `after` a removed one.
+// The entry of one card's change in `slot`: an empty `before` is a new card
+// (ChangeForm::Created), an empty `after` a removed one (ChangeForm::Removed).
 HistoryEntry CardChangeEntry(HistoryAction action, const HistoryStamp& stamp, int slot, const SettingsEntry_v20& before,
                              const SettingsEntry_v20& after);
 
@@ -72,14 +81,17 @@ HistoryEntry ProgramEntry(const HistoryStamp& stamp, int slot, const SettingsEnt
 std::vector<HistoryEntry> TableChangeEntries(HistoryAction action, const HistoryStamp& stamp, const CardTable& before,
                                              const CardTable& after, const std::string& file);
 
-// The entry as a JSON object, keys in the journal's order.
-HistoryJson HistoryEntryJson(const HistoryEntry& entry);
-// The same object as one line, line feed included.
+// The entry as `history --json` prints it, whatever form the journal holds it
+// in: every change as {"field", "title", "before", "after"} and a programming
+// run's "settings" as an object of fields; PINs, PUKs and passwords as
+// kSecretMask unless `showSecrets`.
+HistoryJson HistoryEntryJson(const HistoryEntry& entry, bool showSecrets);
+// The entry as one line of the journal, line feed included.
 std::string HistoryLine(const HistoryEntry& entry);
 // Nothing for a line that is not an entry: torn, damaged, or missing the
-// action, the time or the code.
+// action, the time or the code. Reads every form the journal has held.
 std::optional<HistoryEntry> ParseHistoryLine(std::string_view line);
 
-// The entry with PINs, PUKs and passwords shown as kSecretMask; an empty one
-// stays empty.
+// The entry with its changed PINs, PUKs and passwords shown as kSecretMask;
+// an empty one stays empty.
 HistoryEntry MaskSecrets(HistoryEntry entry);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,9 +50,12 @@ LineMatch MayName(std::string_view line, std::uint32_t code) {
     return previous && *previous == code ? LineMatch::Maybe : LineMatch::No;
 }
 
+// A line the writer could have written: one JSON object, nothing around it.
+bool LooksWhole(std::string_view line) { return !line.empty() && line.front() == '{' && line.back() == '}'; }
+
 void TakeLine(std::string_view line, std::uint32_t code, CardHistory& history) {
     if (line.empty()) return;
-    if (line.front() != '{' || line.back() != '}') {
+    if (!LooksWhole(line)) {
         ++history.skipped;
         return;
     }
@@ -64,10 +68,11 @@ void TakeLine(std::string_view line, std::uint32_t code, CardHistory& history) {
     if (entry->code == code || entry->previousCode == code) history.entries.push_back(std::move(*entry));
 }
 
-// Reads the file from its end in pieces of a fixed size through one buffer:
-// the newest entries come first, and a long journal costs no more memory than
-// a piece and the longest line.
-void ReadNewestFirst(const fs::path& name, std::uint32_t code, std::size_t pieceBytes, CardHistory& history) {
+// Hands every line of the file to `take`, newest first. The file is read from
+// its end in pieces of a fixed size through one buffer: a long journal costs
+// no more memory than a piece and the longest line.
+template <typename Take>
+void ForEachLineNewestFirst(const fs::path& name, std::size_t pieceBytes, Take take) {
     const std::optional<fs::path> target = WriteTarget(name);
     if (!target || KindOfFile(*target) != FileKind::Regular) return;
     std::ifstream in(*target, std::ios::binary);
@@ -89,12 +94,54 @@ void ReadNewestFirst(const fs::path& name, std::uint32_t code, std::size_t piece
         std::size_t end = piece + carried;
         for (std::size_t newline = std::string_view(buffer.data(), end).rfind('\n'); newline != std::string_view::npos;
              newline = std::string_view(buffer.data(), end).rfind('\n')) {
-            TakeLine(std::string_view(buffer.data() + newline + 1, end - newline - 1), code, history);
+            take(std::string_view(buffer.data() + newline + 1, end - newline - 1));
             end = newline;
         }
         carried = end;
     }
-    TakeLine(std::string_view(buffer.data(), carried), code, history);
+    take(std::string_view(buffer.data(), carried));
+}
+
+void ReadNewestFirst(const fs::path& name, std::uint32_t code, std::size_t pieceBytes, CardHistory& history) {
+    ForEachLineNewestFirst(name, pieceBytes, [&](std::string_view line) { TakeLine(line, code, history); });
+}
+
+bool SameProgramEntry(const HistoryEntry& a, const HistoryEntry& b) {
+    return a.action == HistoryActionKey(HistoryAction::Program) && a.action == b.action && a.code == b.code &&
+           a.id == b.id && a.slot == b.slot && a.stamp.time == b.stamp.time;
+}
+
+// Whether a line may be a `program` entry, without parsing it: the action's
+// word, or an escape that could spell it.
+bool MayBeProgramEntry(std::string_view line) {
+    return line.find("program") != std::string_view::npos || line.find('\\') != std::string_view::npos;
+}
+
+// Hands `take` the newest `program` entry of every code, with its line,
+// newest first, from the journal and then its older copy.
+template <typename Take>
+void ForEachLastProgramEntry(const fs::path& journal, std::size_t pieceBytes, Take take) {
+    std::unordered_map<std::uint32_t, bool> found;
+    auto visit = [&](std::string_view line) {
+        if (!LooksWhole(line) || !MayBeProgramEntry(line)) return;
+        std::optional<HistoryEntry> entry = ParseHistoryLine(line);
+        if (!entry || entry->action != HistoryActionKey(HistoryAction::Program)) return;
+        if (!found.emplace(entry->code, true).second) return;
+        take(line, std::move(*entry));
+    };
+    ForEachLineNewestFirst(journal, pieceBytes, visit);
+    ForEachLineNewestFirst(OlderHistoryFile(journal), pieceBytes, visit);
+}
+
+// The lines a new journal starts with: the newest `program` entry of every
+// code, oldest first, as they were written.
+std::string CarriedProgramLines(const fs::path& journal) {
+    std::vector<std::string> lines;
+    ForEachLastProgramEntry(journal, kHistoryPieceBytes,
+                            [&](std::string_view line, HistoryEntry&&) { lines.emplace_back(line); });
+    std::string carried;
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) carried.append(*it).append(1, '\n');
+    return carried;
 }
 
 }  // namespace
@@ -108,12 +155,35 @@ fs::path HistoryFileOf(const fs::path& database) {
 bool AppendHistory(const fs::path& journal, const std::vector<HistoryEntry>& entries, std::uint64_t rotateAt) {
     std::string lines;
     for (const HistoryEntry& entry : entries) lines += HistoryLine(entry);
-    return AppendToFile(journal, lines, rotateAt);
+    std::error_code error;
+    const std::optional<fs::path> target = WriteTarget(journal);
+    const std::uintmax_t size = target ? fs::file_size(*target, error) : 0;
+    // A journal that cannot move aside still takes the entries: losing them would be worse than its size.
+    if (!error && size > 0 && size + lines.size() > rotateAt) StartFileAfresh(journal, CarriedProgramLines(journal));
+    return AppendToFile(journal, lines);
 }
 
 CardHistory ReadCardHistory(const fs::path& journal, std::uint32_t code, std::size_t pieceBytes) {
     CardHistory history;
     ReadNewestFirst(journal, code, pieceBytes, history);
-    ReadNewestFirst(OlderHistoryFile(journal), code, pieceBytes, history);
+    CardHistory older;
+    ReadNewestFirst(OlderHistoryFile(journal), code, pieceBytes, older);
+    // The copies a rotation put at the start of the journal give way to the entries themselves.
+    std::erase_if(history.entries, [&](const HistoryEntry& entry) {
+        return std::any_of(older.entries.begin(), older.entries.end(),
+                           [&](const HistoryEntry& other) { return SameProgramEntry(entry, other); });
+    });
+    history.entries.insert(history.entries.end(), std::make_move_iterator(older.entries.begin()),
+                           std::make_move_iterator(older.entries.end()));
+    history.skipped += older.skipped;
     return history;
+}
+
+std::unordered_map<std::uint32_t, HistoryEntry> LastProgramEntries(const fs::path& journal, std::size_t pieceBytes) {
+    std::unordered_map<std::uint32_t, HistoryEntry> entries;
+    ForEachLastProgramEntry(journal, pieceBytes, [&](std::string_view, HistoryEntry&& entry) {
+        const std::uint32_t code = entry.code;
+        entries.emplace(code, std::move(entry));
+    });
+    return entries;
 }

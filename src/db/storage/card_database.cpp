@@ -42,6 +42,10 @@ std::optional<std::string> CardDatabase::KeepDamagedCopy() const {
 }
 
 bool CardDatabase::Save(const ErrorReport& report) {
+    if (const std::optional<std::string> refused = WriteRefusedText()) {
+        if (report) report(kErrorCaption, *refused);
+        return false;
+    }
     if (!SaveCardFile(path_, cards.data(), kCardSlots, templ, report)) return false;
     WriteNotedChanges();
     return true;
@@ -92,11 +96,13 @@ void CardDatabase::NoteTableChanges(HistoryAction action, const CardTable& befor
     noted_.insert(noted_.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
 }
 
-void CardDatabase::StampProgrammed(int slot, std::uint16_t newProgId, double now) {
+HistoryEntry CardDatabase::StampProgrammed(int slot, std::uint16_t newProgId, double now) {
     const SettingsEntry_v20 before = cards[slot];
     StampProgrammedCard(cards[slot], newProgId, now);
-    noted_.push_back(ProgramEntry(CurrentHistoryStamp(), slot, before, cards[slot]));
+    HistoryEntry entry = ProgramEntry(CurrentHistoryStamp(), slot, before, cards[slot]);
+    noted_.push_back(entry);
     WriteNotedChanges();
+    return entry;
 }
 
 // The journal never holds up the database: a failed write is told once and
@@ -124,7 +130,15 @@ std::string CardDatabase::LockedText() const {
     return "БД «" + path_.string() + "» уже открыта другой программой (окном или командой); повторите позже.";
 }
 
-bool CardDatabase::CanSave() const { return CanWriteFile(path_); }
+std::optional<std::string> CardDatabase::WriteRefusedText() const {
+    if (!HasOtherHardLinks(path_)) return std::nullopt;
+    return "БД «" + path_.string() +
+           "» не записывается: у файла есть другие жёсткие ссылки (имена), а сохранение заменило бы файл только под "
+           "одним из них, и каждое имя брало бы свою блокировку и свой журнал изменений. Оставьте у файла одно имя "
+           "(вместо жёсткой ссылки сделайте символическую: ln -s).";
+}
+
+bool CardDatabase::CanSave() const { return !WriteRefusedText() && CanWriteFile(path_); }
 
 void StampProgrammedCard(SettingsEntry_v20& card, std::uint16_t newProgId, double now) {
     card.ProgDate = now;

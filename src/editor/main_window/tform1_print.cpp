@@ -55,6 +55,7 @@ PrintOptions TForm1::CurrentPrintOptions() const {
     PrintOptions options;
     options.showSecrets = secretsAction_->isChecked();
     options.printedAt = now_();
+    options.devices = &model_->Devices();
     return options;
 }
 
@@ -88,5 +89,6 @@ void TForm1::pdfActionClick() {
 void TForm1::visitsActionClick() {
     const QString name = prompts_.saveFileName(QString::fromUtf8(kPdfDialogTitle), QStringLiteral("Visits.pdf"));
     if (name.isEmpty()) return;
-    WritePdfFile(LocalPath(name), VisitListPdf(VisitListCards(db_->cards), CurrentPrintOptions()), MessageReport());
+    const PrintOptions options = CurrentPrintOptions();
+    WritePdfFile(LocalPath(name), VisitListPdf(VisitListCards(db_->cards, options), options), MessageReport());
 }
