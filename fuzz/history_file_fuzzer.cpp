@@ -4,7 +4,8 @@
 // the card's code. Nothing may crash or leak; reading in small pieces must
 // find what reading in whole megabytes finds; every entry found must name the
 // code; an entry written back must read back as the same line; every version
-// of the card must be worked out.
+// of the card must be worked out; the newest run of the code the device state
+// reads must be the one the card's own history gives.
 #include <unistd.h>
 
 #include <cstddef>
@@ -60,6 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const SettingsEntry_v20 current{};
     for (std::size_t i = 0; i < whole.entries.size(); ++i) (void)CardVersion(whole.entries, i, current);
-    if (const HistoryEntry* program = LastProgramEntry(whole.entries, code)) (void)ProgrammedCard(*program);
+    const HistoryEntry* program = LastProgramEntry(whole.entries, code);
+    if (program != nullptr) (void)ProgrammedCard(*program);
+    const auto runs = LastProgramEntries(journal, piece);
+    const auto run = runs.find(code);
+    if ((program == nullptr) != (run == runs.end())) std::abort();
+    if (program != nullptr && HistoryLine(*program) != HistoryLine(run->second)) std::abort();
+    for (const HistoryEntry& entry : whole.entries) (void)HistoryEntryJson(entry, false);
     return 0;
 }

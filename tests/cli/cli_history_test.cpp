@@ -13,6 +13,7 @@
 #include "cli_test.h"
 #include "db/storage/card_database.h"
 #include "db/history/history_file.h"
+#include "support/pdf_text.h"
 #include "support/sim_process.h"
 #include "support/test_cards.h"
 
@@ -149,6 +150,107 @@ TEST_F(CliHistoryTest, DiffSaysWhenThereIsNoRunOrNoChange) {
     EXPECT_EQ(masked.out,
               "Pin1: •••• / ••••\nBalCodeSim1: *100# / \nBalCodeSim2: #102# / \nBalPhoneSim1: 89161234567 / \n");
     EXPECT_EQ(Cli({"diff", "5", "--show-secrets"}).out.substr(0, 17), "Pin1: 1234 / 9999");
+}
+
+// Every case a card can be in, through the commands an installer reads: where
+// the journal holds the card's last run, diff's exit status is the state
+// (0 for "programmed", 1 for the rest); where it holds none, diff says so and
+// the dates decide. list --stale and the visit list list exactly the rest.
+TEST_F(CliHistoryTest, DiffAndTheStateAgreeOnEveryCard) {
+    struct Case {
+        const char* what;
+        bool programmed;                    // a run recorded in the journal
+        void (*after)(SettingsEntry_v20&);  // what happens to the card after it
+        const char* state;                  // "never", "changed", "programmed"
+        int diff;                           // 0 nothing to program, 1 a difference, 2 no run to compare with
+    };
+    const Case cases[] = {
+        {"new", false, [](SettingsEntry_v20&) {}, "never", 2},
+        {"as programmed", true, [](SettingsEntry_v20&) {}, "programmed", 0},
+        {"object renamed", true, [](SettingsEntry_v20& c) { SetCardText(c.Object, "Склад"); }, "programmed", 0},
+        {"note and card number", true,
+         [](SettingsEntry_v20& c) {
+             SetCardText(c.Remark, "ключ у охраны");
+             SetCardText(c.NCard, "N-9");
+         },
+         "programmed", 0},
+        {"PIN of the SIM in use", true, [](SettingsEntry_v20& c) { SetCardText(c.Pin1, "9999"); }, "changed", 1},
+        {"PIN of the SIM not in use", true, [](SettingsEntry_v20& c) { SetCardText(c.Pin2, "9999"); }, "programmed", 0},
+        {"SIM 2 put in use", true, [](SettingsEntry_v20& c) { c.UseSim = 3; }, "changed", 1},
+        {"balance texts, check off", true, [](SettingsEntry_v20& c) { SetCardText(c.BalCodeSim1, "*102#"); },
+         "programmed", 0},
+        {"port", true, [](SettingsEntry_v20& c) { c.PortLoc[1] ^= 1; }, "changed", 1},
+        {"firmware generation", true, [](SettingsEntry_v20& c) { c.Version = 1; }, "changed", 1},
+        {"changed and back", true,
+         [](SettingsEntry_v20& c) {
+             SetCardText(c.APN1, "other.apn");
+             SetCardText(c.APN1, "internet.mts.ru");
+         },
+         "programmed", 0},
+        {"dates lost", true, [](SettingsEntry_v20& c) { c.ProgDate = 0; }, "programmed", 0},
+        {"code changed", true, [](SettingsEntry_v20& c) { c.KodUoo += 1000; }, "changed", 2},
+        {"programmed by its dates alone", false, [](SettingsEntry_v20& c) { c.ProgDate = c.EditDate + 1; },
+         "programmed", 2},
+        {"changed by its dates alone", false, [](SettingsEntry_v20& c) { c.ProgDate = c.EditDate - 1; }, "changed", 2},
+        {"programmed later elsewhere", true,
+         [](SettingsEntry_v20& c) {
+             c.ProgID = 0x7777;
+             c.ProgDate = c.EditDate + 1000;
+             c.PortLoc[1] ^= 1;
+         },
+         "programmed", 2},
+    };
+    const std::size_t count = std::size(cases);
+    for (std::size_t i = 0; i < count; ++i) {
+        SettingsEntry_v20 card = RealisticCard(static_cast<std::uint32_t>(100 + i), 1);
+        card.UseSim = 1;
+        card.BalEnable = 0;
+        SaveCard(static_cast<int>(i), card);
+    }
+    {
+        auto db = Loaded();
+        for (std::size_t i = 0; i < count; ++i) {
+            if (cases[i].programmed)
+                db->StampProgrammed(static_cast<int>(i), static_cast<std::uint16_t>(0x100 + i), 46000);
+        }
+        ASSERT_TRUE(db->Save(kQuiet));
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        SettingsEntry_v20 card = Loaded()->cards[i];
+        card.EditDate = 46000.5;  // saved after the run
+        cases[i].after(card);
+        SaveCard(static_cast<int>(i), card);
+    }
+
+    const nlohmann::json list = nlohmann::json::parse(Cli({"list", "--json"}).out);
+    ASSERT_EQ(list.size(), count);
+    std::string stale;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Case& c = cases[i];
+        const std::string code = std::to_string(list[i]["KodUoo"].get<std::uint32_t>());
+        EXPECT_EQ(list[i]["state"], c.state) << c.what;
+        const ProcessResult diff = Cli({"diff", code});
+        if (c.diff == 2) {
+            EXPECT_EQ(diff.status, 1) << c.what;
+            EXPECT_EQ(diff.out, "") << c.what;
+            EXPECT_NE(diff.err, "") << c.what;
+        } else {
+            EXPECT_EQ(diff.status, c.diff) << c.what << "\n" << diff.out << diff.err;
+            // With a run to compare with, diff's answer is the state.
+            EXPECT_EQ(diff.status == 0, list[i]["state"] == "programmed") << c.what;
+        }
+        if (c.state != std::string("programmed")) stale += code + " ";
+    }
+    std::string listed;
+    for (const std::string& line : Lines(Cli({"list", "--stale"}).out)) listed += Columns(line)[1] + " ";
+    EXPECT_EQ(listed, stale);
+
+    ASSERT_EQ(Cli({"visits", "--pdf", "visits.pdf"}).status, 0);
+    const std::string visits = OneLine(PdfText("visits.pdf", true));
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string code = " " + std::to_string(list[i]["KodUoo"].get<std::uint32_t>()) + " ";
+        EXPECT_EQ(visits.find(code) != std::string::npos, cases[i].state != std::string("programmed")) << cases[i].what;
+    }
 }
 
 TEST_F(CliHistoryTest, DamagedLinesAreCountedOnStandardError) {

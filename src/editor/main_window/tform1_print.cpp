@@ -8,6 +8,7 @@
 #include "db/storage/card_file.h"
 #include "editor/shared/prompts.h"
 #include "editor/main_window/tform1.h"
+#include "editor/main_window/card_list_model.h"
 #include "print/card_sheet.h"
 #include "print/pdf_output.h"
 #include "print/visit_cards.h"
