@@ -1,7 +1,7 @@
 // A change journal as years of work leave one beside a full database: 200,000
 // entries over its cards, every tenth a programming run of the card as it
-// stands, the rest saves that change a few fields. It moves aside once at
-// 64 MiB, as it would have.
+// stands (every card has two or three), the rest saves that change a few
+// fields. It moves aside at 64 MiB, as it would have.
 #pragma once
 
 #include <filesystem>
@@ -14,17 +14,18 @@
 inline void WriteJournal(const std::filesystem::path& journal, const CardTable& cards, int entries = 200000) {
     std::filesystem::remove(journal);
     std::filesystem::remove(std::filesystem::path(journal).concat(".1"));
-    std::vector<int> slots;
+    std::vector<int> used;
     for (int slot = 0; slot < kCardSlots; ++slot) {
-        if (IsSlotInUse(cards[slot])) slots.push_back(slot);
+        if (IsSlotInUse(cards[slot])) used.push_back(slot);
     }
-    if (slots.empty()) return;
+    if (used.empty()) return;
     const HistoryStamp stamp{"2026-12-16T10:20:30+03:00", "operator", "pult-1", "2.15"};
     std::vector<HistoryEntry> batch;
     for (int i = 0; i < entries; ++i) {
-        const int slot = slots[static_cast<std::size_t>(i) % slots.size()];
+        const auto pass = static_cast<std::size_t>(i) / used.size();
+        const int slot = used[static_cast<std::size_t>(i) % used.size()];
         const SettingsEntry_v20& card = cards[slot];
-        if (i % 10 == 9) {
+        if ((static_cast<std::size_t>(i) + pass) % 10 == 9) {
             batch.push_back(ProgramEntry(stamp, slot, card, card));
         } else {
             SettingsEntry_v20 before = card;

@@ -126,6 +126,51 @@ TEST_F(CliHistoryRunTest, SaveProgramAndSaveEachMakeAnEntry) {
     EXPECT_EQ(json[2]["changes"][0]["before"], "0.0.0.0");  // the new card from the empty one, as before
 }
 
+// Program a card, import another database over it with a journal about to
+// rotate, then import the backup to undo it: the run stays in the journal and
+// diff and the state still know what the device holds.
+TEST_F(CliHistoryRunTest, TheUndoOfAnImportStillKnowsWhatTheDeviceHolds) {
+    for (int slot = 0; slot < 20; ++slot) SaveCard(slot, RealisticCard(static_cast<std::uint32_t>(slot + 1), 1));
+    SimProcess sim(UOO9KT_SIM, {"--no-pacing"});
+    ASSERT_EQ(Cli({"program", "5", "--port", sim.Path()}).status, 0);
+    {
+        // Years of other work: the journal a little short of its 64 MiB.
+        const std::string filler =
+            HistoryLine(CardChangeEntry(HistoryAction::Save, {"2026-01-01T00:00:00+03:00", "u", "h", "2.15"}, 30,
+                                        MakeCard(999, 45000, "a"), MakeCard(999, 45000, std::string(90, 'b'))));
+        std::string bytes;
+        const std::string journal = std::string(kDatabaseFileName) + ".history";
+        while (fs::file_size(journal) + bytes.size() + filler.size() < kHistoryRotateBytes - 1000) bytes += filler;
+        std::ofstream(journal, std::ios::app | std::ios::binary) << bytes;
+    }
+    auto other = std::make_unique<CardTables>();
+    for (int slot = 0; slot < 20; ++slot) {
+        other->cards[slot] = RealisticCard(static_cast<std::uint32_t>(slot + 1), 2);
+        SetCardText(other->cards[slot].APN1, "other.apn");
+    }
+    ASSERT_TRUE(SaveCardFile("other.9KT", other->cards.data(), kCardSlots, other->templ, kQuiet));
+
+    auto stateOf5 = [&] {
+        for (const nlohmann::json& card : nlohmann::json::parse(Cli({"list", "--json"}).out))
+            if (card["KodUoo"] == 5) return card["state"].get<std::string>();
+        return std::string("none");
+    };
+    ASSERT_EQ(Cli({"import", "other.9KT"}).status, 0);
+    EXPECT_TRUE(fs::exists(std::string(kDatabaseFileName) + ".history.1"));
+    EXPECT_EQ(stateOf5(), "changed");
+    const ProcessResult changed = Cli({"diff", "5"});
+    EXPECT_EQ(changed.status, 1);
+    EXPECT_NE(changed.out.find("APN1: internet.mts.ru / other.apn\n"), std::string::npos) << changed.out;
+
+    ASSERT_EQ(Cli({"import", kBackupFileName}).status, 0);
+    EXPECT_EQ(stateOf5(), "programmed");
+    const ProcessResult undone = Cli({"diff", "5"});
+    EXPECT_EQ(undone.status, 0) << undone.out << undone.err;
+    EXPECT_EQ(undone.out, "Изменений после программирования нет\n");
+    const std::string history = Cli({"history", "5"}).out;
+    EXPECT_NE(history.find("\tprogram\t"), std::string::npos) << history;
+}
+
 TEST_F(CliHistoryTest, DiffSaysWhenThereIsNoRunOrNoChange) {
     SaveCard(0, RealisticCard(5, 1));
     const ProcessResult none = Cli({"diff", "5"});

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <random>
+#include <sstream>
 
 #include "db/card/card.h"
 #include "db/card/card_fields.h"
@@ -169,6 +171,35 @@ TEST(ChangeHistory, SecretsAreMaskedExceptWhenEmpty) {
     EXPECT_NE(HistoryEntryJson(entry, true).dump().find("4321"), std::string::npos);
 }
 
+// Lines printed straight from the cards are those of the entries, to the byte,
+// whatever the cards hold: any bytes, texts with quotes, escapes and controls,
+// new, removed, renamed and unchanged cards.
+TEST(ChangeHistory, LinesFromTheCardsAreTheEntriesLines) {
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> byte(0, 255);
+    auto randomCard = [&] {
+        SettingsEntry_v20 card = EmptyCard();
+        auto* bytes = reinterpret_cast<std::uint8_t*>(&card);
+        for (std::size_t i = 0; i < kCardSize; ++i) bytes[i] = static_cast<std::uint8_t>(byte(random));
+        card.EditDate = 45000 + byte(random);
+        card.ProgDate = byte(random) % 2 ? 0.0 : 44000.0;
+        return card;
+    };
+    const HistoryStamp odd{"2026-12-16T10:20:30+03:00", "i\"v\\a\x01n\xFF", "pc\t7", "2.15"};
+    for (int round = 0; round < 200; ++round) {
+        SettingsEntry_v20 a = randomCard();
+        SettingsEntry_v20 b = round % 4 == 0 ? a : randomCard();
+        if (round % 3 == 1) b.KodUoo = a.KodUoo;
+        for (const auto& [before, after] : {std::pair{a, b}, std::pair{EmptyCard(), a}, std::pair{a, EmptyCard()}}) {
+            HistoryEntry entry = CardChangeEntry(HistoryAction::Restore, odd, round, before, after);
+            entry.restoredFrom = "2026-01-02T03:04:05+03:00";
+            EXPECT_EQ(CardChangeLine(HistoryAction::Restore, odd, round, before, after, entry.restoredFrom),
+                      HistoryLine(entry))
+                << round;
+        }
+    }
+}
+
 // A new card's values are written once and a removed card's likewise; every
 // form reads back into the same changes, titles from the field table.
 TEST(ChangeHistory, NewAndRemovedCardsListTheirValuesOnce) {
@@ -250,8 +281,13 @@ TEST(ChangeHistory, TableChangesGiveOneEntryPerChangedCard) {
     (*after)[3] = MakeCard(40, 45000, "twin a");
     (*after)[7] = MakeCard(40, 45000, "twin B");
 
-    const std::vector<HistoryEntry> entries =
-        TableChangeEntries(HistoryAction::Merge, kStamp, *before, *after, "/data/in.9KT");
+    std::vector<HistoryEntry> entries;
+    std::istringstream lines(TableChangeLines(HistoryAction::Merge, kStamp, *before, *after, "/data/in.9KT"));
+    for (std::string line; std::getline(lines, line);) {
+        std::optional<HistoryEntry> entry = ParseHistoryLine(line);
+        ASSERT_TRUE(entry) << line;
+        entries.push_back(std::move(*entry));
+    }
     struct Expected {
         std::uint32_t code;
         int slot;

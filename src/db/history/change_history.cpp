@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <stdexcept>
 
 #include "db/card/card_fields.h"
 #include "db/card/card_json.h"
 #include "db/card/field_value.h"
+#include "db/history/program_line.h"
+#include "db/history/settings_hex.h"
 
 namespace {
 
@@ -15,9 +18,7 @@ constexpr std::string_view kActionKeys[] = {"save", "delete", "program", "import
 constexpr std::string_view kActionTitles[] = {"Сохранение", "Удаление",       "Программирование", "Импорт",
                                               "Слияние",    "Восстановление", "Применение"};
 
-HistoryJson ValueOf(const SettingsEntry_v20& card, const CardField& field) {
-    return HistoryJson::parse(FieldJson(card, field));
-}
+HistoryJson ValueOf(const SettingsEntry_v20& card, const CardField& field) { return FieldJsonValue(card, field); }
 
 bool SameBytes(const SettingsEntry_v20& a, const SettingsEntry_v20& b, const CardField& field) {
     return std::memcmp(reinterpret_cast<const char*>(&a) + field.offset,
@@ -68,46 +69,19 @@ SettingsEntry_v20 WrittenFromJson(const HistoryJson& settings) {
     return WrittenCard(card);
 }
 
-constexpr char kHexDigits[] = "0123456789abcdef";
-
-std::string HexOf(const void* data, std::size_t size) {
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    std::string text(size * 2, '0');
-    for (std::size_t i = 0; i < size; ++i) {
-        text[2 * i] = kHexDigits[bytes[i] >> 4];
-        text[2 * i + 1] = kHexDigits[bytes[i] & 0xF];
-    }
-    return text;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // The settings block and the shaping fields of the journal's "written" object.
 SettingsEntry_v20 WrittenFromLine(const HistoryJson& written) {
-    const std::string& hex = written.at("settings").get_ref<const std::string&>();
-    if (hex.size() != 2 * kDeviceSettingsSize) throw std::invalid_argument("settings");
-    SettingsEntry_v20 card = EmptyCard();
-    auto* bytes = reinterpret_cast<std::uint8_t*>(&card);
-    for (std::size_t i = 0; i < kDeviceSettingsSize; ++i) {
-        const int high = HexDigit(hex[2 * i]);
-        const int low = HexDigit(hex[2 * i + 1]);
-        if (high < 0 || low < 0) throw std::invalid_argument("settings");
-        bytes[i] = static_cast<std::uint8_t>(high << 4 | low);
-    }
+    std::optional<SettingsEntry_v20> card = SettingsFromHex(written.at("settings").get_ref<const std::string&>());
+    if (!card) throw std::invalid_argument("settings");
     auto byteValue = [&](const char* key) {
         const HistoryJson& value = written.at(key);
         if (!value.is_number_unsigned() || value.get<std::uint64_t>() > 0xFF) throw std::invalid_argument(key);
         return static_cast<std::uint8_t>(value.get<std::uint64_t>());
     };
-    card.UseSim = byteValue("UseSim");
-    card.BalEnable = byteValue("BalEnable");
-    card.Version = byteValue("Version");
-    return card;
+    card->UseSim = byteValue("UseSim");
+    card->BalEnable = byteValue("BalEnable");
+    card->Version = byteValue("Version");
+    return *card;
 }
 
 // Each field's value in the empty card, by its index in the field table: what
@@ -179,19 +153,39 @@ std::vector<FieldChange> CardChanges(const SettingsEntry_v20& before, const Sett
     return changes;
 }
 
+namespace {
+
+// Which code an entry of a card's change names, and its form.
+struct CardPlace {
+    std::uint32_t code = 0;
+    std::optional<std::uint32_t> previousCode;
+    ChangeForm form = ChangeForm::Changed;
+};
+
+CardPlace PlaceOf(const SettingsEntry_v20& before, const SettingsEntry_v20& after) {
+    CardPlace place;
+    // Copies of the packed codes: a reference to one would be misaligned.
+    const std::uint32_t was = before.KodUoo;
+    const std::uint32_t is = after.KodUoo;
+    place.code = IsSlotInUse(after) ? is : was;
+    if (IsSlotInUse(before) && IsSlotInUse(after) && was != is) place.previousCode = was;
+    if (!IsSlotInUse(before) && IsSlotInUse(after)) place.form = ChangeForm::Created;
+    if (IsSlotInUse(before) && !IsSlotInUse(after)) place.form = ChangeForm::Removed;
+    return place;
+}
+
+}  // namespace
+
 HistoryEntry CardChangeEntry(HistoryAction action, const HistoryStamp& stamp, int slot, const SettingsEntry_v20& before,
                              const SettingsEntry_v20& after) {
     HistoryEntry entry{};
     entry.action = HistoryActionKey(action);
     entry.stamp = stamp;
     entry.slot = slot;
-    // Copies of the packed codes: a reference to one would be misaligned.
-    const std::uint32_t was = before.KodUoo;
-    const std::uint32_t is = after.KodUoo;
-    entry.code = IsSlotInUse(after) ? is : was;
-    if (IsSlotInUse(before) && IsSlotInUse(after) && was != is) entry.previousCode = was;
-    if (!IsSlotInUse(before) && IsSlotInUse(after)) entry.form = ChangeForm::Created;
-    if (IsSlotInUse(before) && !IsSlotInUse(after)) entry.form = ChangeForm::Removed;
+    const CardPlace place = PlaceOf(before, after);
+    entry.code = place.code;
+    entry.previousCode = place.previousCode;
+    entry.form = place.form;
     entry.changes = CardChanges(before, after);
     return entry;
 }
@@ -202,51 +196,6 @@ HistoryEntry ProgramEntry(const HistoryStamp& stamp, int slot, const SettingsEnt
     entry.id = std::uint16_t{programmed.ProgID};
     entry.written = WrittenCard(programmed);
     return entry;
-}
-
-std::vector<HistoryEntry> TableChangeEntries(HistoryAction action, const HistoryStamp& stamp, const CardTable& before,
-                                             const CardTable& after, const std::string& file) {
-    // Slots of each code in slot order; the n-th card of a code before pairs with its n-th after.
-    using Slots = std::map<std::uint32_t, std::vector<int>>;
-    auto slotsByCode = [](const CardTable& cards) {
-        Slots slots;
-        for (int slot = 0; slot < kCardSlots; ++slot) {
-            const std::uint32_t code = cards[slot].KodUoo;  // a copy: the packed field is misaligned
-            if (IsSlotInUse(cards[slot])) slots[code].push_back(slot);
-        }
-        return slots;
-    };
-    const Slots old = slotsByCode(before);
-    const Slots now = slotsByCode(after);
-    const SettingsEntry_v20 empty = EmptyCard();
-    std::vector<HistoryEntry> entries;
-    auto add = [&](int slot, const SettingsEntry_v20& from, const SettingsEntry_v20& to) {
-        HistoryEntry entry = CardChangeEntry(action, stamp, slot, from, to);
-        if (entry.changes.empty()) return;
-        entry.file = file;
-        entries.push_back(std::move(entry));
-    };
-    static const std::vector<int> kNone;
-    auto slotsOf = [](const Slots& slots, std::uint32_t code) -> const std::vector<int>& {
-        const auto it = slots.find(code);
-        return it == slots.end() ? kNone : it->second;
-    };
-    std::vector<std::uint32_t> codes;
-    for (const auto& [code, slots] : old) codes.push_back(code);
-    for (const auto& [code, slots] : now) {
-        if (!old.count(code)) codes.push_back(code);
-    }
-    for (std::uint32_t code : codes) {
-        const std::vector<int>& was = slotsOf(old, code);
-        const std::vector<int>& is = slotsOf(now, code);
-        for (std::size_t i = 0; i < std::max(was.size(), is.size()); ++i) {
-            if (i < is.size())
-                add(is[i], i < was.size() ? before[was[i]] : empty, after[is[i]]);
-            else
-                add(was[i], before[was[i]], empty);
-        }
-    }
-    return entries;
 }
 
 namespace {
@@ -268,16 +217,59 @@ HistoryJson EntryHead(const HistoryEntry& entry) {
     return j;
 }
 
-HistoryJson FieldsObject(const HistoryEntry& entry) {
-    HistoryJson fields = HistoryJson::object();
-    for (const FieldChange& change : entry.changes) {
+// A value of a field as the journal writes it: texts, numbers and arrays of
+// them by hand (thousands at a time in a whole-database import), anything
+// else as the library prints it.
+void AppendValue(std::string& out, const HistoryJson& value) {
+    switch (value.type()) {
+        case HistoryJson::value_t::string: out += JsonString(value.get_ref<const std::string&>()); return;
+        case HistoryJson::value_t::number_unsigned: out += std::to_string(value.get<std::uint64_t>()); return;
+        case HistoryJson::value_t::number_integer: out += std::to_string(value.get<std::int64_t>()); return;
+        case HistoryJson::value_t::null: out += "null"; return;
+        case HistoryJson::value_t::array:
+            out += '[';
+            for (std::size_t i = 0; i < value.size(); ++i) {
+                if (i > 0) out += ',';
+                AppendValue(out, value[i]);
+            }
+            out += ']';
+            return;
+        default: out += value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); return;
+    }
+}
+
+// The fields of the entry's form as one JSON object: a name given twice keeps
+// its first place and its last value, as a JSON object read back would.
+void AppendFields(std::string& out, const HistoryEntry& entry) {
+    std::vector<std::size_t> kept;  // for each name in its first place, its last change
+    kept.reserve(entry.changes.size());
+    for (std::size_t i = 0; i < entry.changes.size(); ++i) {
+        const auto same = std::find_if(kept.begin(), kept.end(),
+                                       [&](std::size_t k) { return entry.changes[k].field == entry.changes[i].field; });
+        if (same == kept.end())
+            kept.push_back(i);
+        else
+            *same = i;
+    }
+    out += '{';
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        const FieldChange& change = entry.changes[kept[k]];
+        if (k > 0) out += ',';
+        out += JsonString(change.field);
+        out += ':';
         switch (entry.form) {
-            case ChangeForm::Changed: fields[change.field] = HistoryJson::array({change.before, change.after}); break;
-            case ChangeForm::Created: fields[change.field] = change.after; break;
-            case ChangeForm::Removed: fields[change.field] = change.before; break;
+            case ChangeForm::Changed:
+                out += '[';
+                AppendValue(out, change.before);
+                out += ',';
+                AppendValue(out, change.after);
+                out += ']';
+                break;
+            case ChangeForm::Created: AppendValue(out, change.after); break;
+            case ChangeForm::Removed: AppendValue(out, change.before); break;
         }
     }
-    return fields;
+    out += '}';
 }
 
 constexpr std::string_view kFormKeys[] = {"changed", "created", "removed"};
@@ -334,20 +326,158 @@ HistoryJson HistoryEntryJson(const HistoryEntry& entry, bool showSecrets) {
     return j;
 }
 
+namespace {
+
+// A text as the journal prints it: JSON, broken UTF-8 replaced.
+std::string JsonText(const std::string& text) {
+    return HistoryJson(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// What every entry of one run of the program shares, printed once a batch:
+// `{"action":…,"time":…,"user":…,"host":…,"version":…`.
+std::string LineStart(std::string_view action, const HistoryStamp& stamp) {
+    return "{\"action\":" + JsonText(std::string(action)) + ",\"time\":" + JsonText(stamp.time) +
+           ",\"user\":" + JsonText(stamp.user) + ",\"host\":" + JsonText(stamp.host) +
+           ",\"version\":" + JsonText(stamp.version);
+}
+
+// The entry's own place: `,"code":…` up to `restored_from`, the texts of the
+// file and the source entry already printed (empty: left out).
+void AppendPlace(std::string& line, std::uint32_t code, std::optional<std::uint32_t> previousCode, int slot,
+                 std::optional<std::uint16_t> id, const std::string& fileText, const std::string& restoredText) {
+    line += ",\"code\":" + std::to_string(code);
+    if (previousCode) line += ",\"previous_code\":" + std::to_string(*previousCode);
+    line += ",\"slot\":" + std::to_string(slot);
+    if (id) line += ",\"id\":" + JsonText(ProgIdText(*id));
+    if (!fileText.empty()) line += ",\"file\":" + fileText;
+    if (!restoredText.empty()) line += ",\"restored_from\":" + restoredText;
+}
+
+void AppendFormKey(std::string& line, ChangeForm form) {
+    line += ",\"";
+    line += kFormKeys[static_cast<int>(form)];
+    line += "\":";
+}
+
+}  // namespace
+
 std::string HistoryLine(const HistoryEntry& entry) {
-    HistoryJson j = EntryHead(entry);
-    j[std::string(kFormKeys[static_cast<int>(entry.form)])] = FieldsObject(entry);
+    std::string line = LineStart(entry.action, entry.stamp);
+    AppendPlace(line, entry.code, entry.previousCode, entry.slot, entry.id,
+                entry.file.empty() ? std::string() : JsonText(entry.file),
+                entry.restoredFrom.empty() ? std::string() : JsonText(entry.restoredFrom));
+    AppendFormKey(line, entry.form);
+    AppendFields(line, entry);
     if (entry.written) {
         const SettingsEntry_v20& written = *entry.written;
-        j["written"] = {{"settings", HexOf(&written, kDeviceSettingsSize)},
-                        {"UseSim", written.UseSim},
-                        {"BalEnable", written.BalEnable},
-                        {"Version", written.Version}};
+        line += R"(,"written":{"settings":")" + SettingsHex(written) + R"(","UseSim":)" +
+                std::to_string(written.UseSim) + R"(,"BalEnable":)" + std::to_string(written.BalEnable) +
+                R"(,"Version":)" + std::to_string(written.Version) + '}';
     }
-    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + '\n';
+    line += "}\n";
+    return line;
+}
+
+namespace {
+
+// A card's value as the journal prints it, straight from the card: the text
+// AppendValue gives for the value FieldJsonValue builds.
+void AppendCardValue(std::string& line, const SettingsEntry_v20& card, const CardField& field) {
+    line += FieldJson(card, field);
+}
+
+// The line of one card's change in `slot`, printed straight from the cards:
+// HistoryLine(CardChangeEntry(…)) to the byte. `start` (LineStart), the file's
+// and the source entry's texts come printed. Empty for a card that did not
+// change, unless `evenUnchanged`.
+std::string CardLine(const std::string& start, const std::string& fileText, int slot, const SettingsEntry_v20& before,
+                     const SettingsEntry_v20& after, const std::string& restoredText, bool evenUnchanged) {
+    const CardPlace place = PlaceOf(before, after);
+    std::string line = start;
+    AppendPlace(line, place.code, place.previousCode, slot, std::nullopt, fileText, restoredText);
+    AppendFormKey(line, place.form);
+    line += '{';
+    bool any = false;
+    if (std::memcmp(&before, &after, kCardSize) != 0) {
+        for (const CardField& field : AllCardFields()) {
+            if (!CountsAsChange(field) || !Differs(before, after, field)) continue;
+            if (any) line += ',';
+            any = true;
+            line += '"';
+            line += field.name;  // the table's names need no escapes
+            line += "\":";
+            switch (place.form) {
+                case ChangeForm::Changed:
+                    line += '[';
+                    AppendCardValue(line, before, field);
+                    line += ',';
+                    AppendCardValue(line, after, field);
+                    line += ']';
+                    break;
+                case ChangeForm::Created: AppendCardValue(line, after, field); break;
+                case ChangeForm::Removed: AppendCardValue(line, before, field); break;
+            }
+        }
+    }
+    if (!any && !evenUnchanged) return {};
+    line += "}}\n";
+    return line;
+}
+
+}  // namespace
+
+std::string TableChangeLines(HistoryAction action, const HistoryStamp& stamp, const CardTable& before,
+                             const CardTable& after, const std::string& file) {
+    // Slots of each code in slot order; the n-th card of a code before pairs with its n-th after.
+    using Slots = std::map<std::uint32_t, std::vector<int>>;
+    auto slotsByCode = [](const CardTable& cards) {
+        Slots slots;
+        for (int slot = 0; slot < kCardSlots; ++slot) {
+            const std::uint32_t code = cards[slot].KodUoo;  // a copy: the packed field is misaligned
+            if (IsSlotInUse(cards[slot])) slots[code].push_back(slot);
+        }
+        return slots;
+    };
+    const Slots old = slotsByCode(before);
+    const Slots now = slotsByCode(after);
+    const SettingsEntry_v20 empty = EmptyCard();
+    const std::string start = LineStart(HistoryActionKey(action), stamp);
+    const std::string fileText = file.empty() ? std::string() : JsonText(file);
+    std::string lines;
+    auto add = [&](int slot, const SettingsEntry_v20& from, const SettingsEntry_v20& to) {
+        lines += CardLine(start, fileText, slot, from, to, {}, false);
+    };
+    static const std::vector<int> kNone;
+    auto slotsOf = [](const Slots& slots, std::uint32_t code) -> const std::vector<int>& {
+        const auto it = slots.find(code);
+        return it == slots.end() ? kNone : it->second;
+    };
+    std::vector<std::uint32_t> codes;
+    for (const auto& [code, slots] : old) codes.push_back(code);
+    for (const auto& [code, slots] : now) {
+        if (!old.count(code)) codes.push_back(code);
+    }
+    for (std::uint32_t code : codes) {
+        const std::vector<int>& was = slotsOf(old, code);
+        const std::vector<int>& is = slotsOf(now, code);
+        for (std::size_t i = 0; i < std::max(was.size(), is.size()); ++i) {
+            if (i < is.size())
+                add(is[i], i < was.size() ? before[was[i]] : empty, after[is[i]]);
+            else
+                add(was[i], before[was[i]], empty);
+        }
+    }
+    return lines;
+}
+
+std::string CardChangeLine(HistoryAction action, const HistoryStamp& stamp, int slot, const SettingsEntry_v20& before,
+                           const SettingsEntry_v20& after, const std::string& restoredFrom) {
+    return CardLine(LineStart(HistoryActionKey(action), stamp), {}, slot, before, after,
+                    restoredFrom.empty() ? std::string() : JsonText(restoredFrom), true);
 }
 
 std::optional<HistoryEntry> ParseHistoryLine(std::string_view line) {
+    if (std::optional<HistoryEntry> run = ReadPlainProgramLine(line)) return run;
     const HistoryJson j = HistoryJson::parse(line, nullptr, false);
     if (!j.is_object()) return std::nullopt;
     try {

@@ -75,11 +75,18 @@ HistoryEntry CardChangeEntry(HistoryAction action, const HistoryStamp& stamp, in
 HistoryEntry ProgramEntry(const HistoryStamp& stamp, int slot, const SettingsEntry_v20& before,
                           const SettingsEntry_v20& programmed);
 
-// One entry for each card that differs between the two tables, none for an
-// unchanged card. Cards pair by code, in slot order where a code repeats, so
-// a card that only moved to another slot has no entry.
-std::vector<HistoryEntry> TableChangeEntries(HistoryAction action, const HistoryStamp& stamp, const CardTable& before,
-                                             const CardTable& after, const std::string& file);
+// The journal line of CardChangeEntry(…) with `restoredFrom`, printed straight
+// from the cards (what HistoryLine would print for it).
+std::string CardChangeLine(HistoryAction action, const HistoryStamp& stamp, int slot, const SettingsEntry_v20& before,
+                           const SettingsEntry_v20& after, const std::string& restoredFrom = {});
+
+// The journal lines of every card that differs between the two tables, one
+// after another, none for an unchanged card, each naming `file`. Cards pair by
+// code, in slot order where a code repeats, so a card that only moved to
+// another slot has no line. Printed straight from the cards: a whole-database
+// import keeps no entries in memory.
+std::string TableChangeLines(HistoryAction action, const HistoryStamp& stamp, const CardTable& before,
+                             const CardTable& after, const std::string& file);
 
 // The entry as `history --json` prints it, whatever form the journal holds it
 // in: every change as {"field", "title", "before", "after"} and a programming

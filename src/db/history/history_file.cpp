@@ -32,6 +32,20 @@ std::optional<std::uint32_t> NumberAfter(std::string_view line, std::size_t at, 
     return value;
 }
 
+// The code of a line in the writer's form: `"code":` once, after the action,
+// time and stamp, a number, then `,"`. Nothing for any other form.
+std::optional<std::uint32_t> WrittenCode(std::string_view line) {
+    constexpr std::string_view kCode = "\"code\":";
+    const std::size_t at = line.find(kCode);
+    if (at == std::string_view::npos || line.find(kCode, at + 1) != std::string_view::npos) return std::nullopt;
+    std::uint32_t value = 0;
+    const char* begin = line.data() + at + kCode.size();
+    const auto [end, error] = std::from_chars(begin, line.data() + line.size(), value);
+    if (error != std::errc() || end == begin || line.substr(static_cast<std::size_t>(end - line.data()), 2) != ",\"")
+        return std::nullopt;
+    return value;
+}
+
 enum class LineMatch { No, Maybe };
 
 // Whether a line may be an entry of `code`, read off its code keys without
@@ -83,6 +97,7 @@ void ForEachLineNewestFirst(const fs::path& name, std::size_t pieceBytes, Take t
 
     const std::size_t kPiece = std::max<std::size_t>(pieceBytes, 1);
     std::vector<char> buffer;
+    std::vector<std::size_t> newlines;
     std::size_t carried = 0;  // the start of a line whose end was read before, kept after the piece
     for (auto position = static_cast<std::uint64_t>(size); position > 0;) {
         const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, position));
@@ -91,11 +106,16 @@ void ForEachLineNewestFirst(const fs::path& name, std::size_t pieceBytes, Take t
         std::memmove(buffer.data() + piece, buffer.data(), carried);
         in.seekg(static_cast<std::streamoff>(position));
         if (!in.read(buffer.data(), static_cast<std::streamsize>(piece))) return;
+        // The line feeds lie in the new piece alone; found forwards (the fast
+        // search), the lines are handed over backwards.
+        const std::string_view fresh(buffer.data(), piece);
+        newlines.clear();
+        for (std::size_t at = fresh.find('\n'); at != std::string_view::npos; at = fresh.find('\n', at + 1))
+            newlines.push_back(at);
         std::size_t end = piece + carried;
-        for (std::size_t newline = std::string_view(buffer.data(), end).rfind('\n'); newline != std::string_view::npos;
-             newline = std::string_view(buffer.data(), end).rfind('\n')) {
-            take(std::string_view(buffer.data() + newline + 1, end - newline - 1));
-            end = newline;
+        for (auto it = newlines.rbegin(); it != newlines.rend(); ++it) {
+            take(std::string_view(buffer.data() + *it + 1, end - *it - 1));
+            end = *it;
         }
         carried = end;
     }
@@ -124,8 +144,12 @@ void ForEachLastProgramEntry(const fs::path& journal, std::size_t pieceBytes, Ta
     std::unordered_map<std::uint32_t, bool> found;
     auto visit = [&](std::string_view line) {
         if (!LooksWhole(line) || !MayBeProgramEntry(line)) return;
+        // An older run of a code already found needs no parsing.
+        if (const std::optional<std::uint32_t> code = WrittenCode(line); code && found.count(*code)) return;
         std::optional<HistoryEntry> entry = ParseHistoryLine(line);
         if (!entry || entry->action != HistoryActionKey(HistoryAction::Program)) return;
+        // Only a line the card's own history would read (ReadCardHistory's filter) counts.
+        if (MayName(line, entry->code) == LineMatch::No) return;
         if (!found.emplace(entry->code, true).second) return;
         take(line, std::move(*entry));
     };
@@ -155,6 +179,10 @@ fs::path HistoryFileOf(const fs::path& database) {
 bool AppendHistory(const fs::path& journal, const std::vector<HistoryEntry>& entries, std::uint64_t rotateAt) {
     std::string lines;
     for (const HistoryEntry& entry : entries) lines += HistoryLine(entry);
+    return AppendHistoryLines(journal, lines, rotateAt);
+}
+
+bool AppendHistoryLines(const fs::path& journal, const std::string& lines, std::uint64_t rotateAt) {
     std::error_code error;
     const std::optional<fs::path> target = WriteTarget(journal);
     const std::uintmax_t size = target ? fs::file_size(*target, error) : 0;

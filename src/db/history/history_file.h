@@ -20,10 +20,14 @@ inline constexpr std::uint64_t kHistoryRotateBytes = std::uint64_t{64} << 20;
 // every name of one database shares one journal, as it shares the lock.
 std::filesystem::path HistoryFileOf(const std::filesystem::path& database);
 
-// Appends the entries in one write and syncs them. False when the journal may
-// not be written (the rules of AppendToFile) or the write failed; the journal
-// then holds none of them. An append that would take the journal past
-// `rotateAt` first moves it aside as kHistoryRotateBytes says.
+// Appends whole journal lines (HistoryLine, CardChangeLine, TableChangeLines)
+// in one write and syncs them. False when the journal may not be written (the
+// rules of AppendToFile) or the write failed; the journal then holds none of
+// them. An append that would take the journal past `rotateAt` first moves it
+// aside as kHistoryRotateBytes says.
+bool AppendHistoryLines(const std::filesystem::path& journal, const std::string& lines,
+                        std::uint64_t rotateAt = kHistoryRotateBytes);
+// The same for entries.
 bool AppendHistory(const std::filesystem::path& journal, const std::vector<HistoryEntry>& entries,
                    std::uint64_t rotateAt = kHistoryRotateBytes);
 

@@ -82,25 +82,21 @@ fs::path CardDatabase::HistoryPath() const { return HistoryFileOf(path_); }
 
 void CardDatabase::NoteCardChange(HistoryAction action, int slot, const SettingsEntry_v20& before,
                                   const std::string& restoredFrom) {
-    HistoryEntry entry = CardChangeEntry(action, CurrentHistoryStamp(), slot, before, cards[slot]);
-    entry.restoredFrom = restoredFrom;
-    noted_.push_back(std::move(entry));
+    noted_ += CardChangeLine(action, CurrentHistoryStamp(), slot, before, cards[slot], restoredFrom);
 }
 
 void CardDatabase::NoteTableChanges(HistoryAction action, const CardTable& before, const fs::path& file) {
     // The file as the operator can find it again; a plan read from memory names none.
     std::error_code error;
     const fs::path named = file.empty() ? fs::path() : fs::absolute(file, error).lexically_normal();
-    std::vector<HistoryEntry> entries =
-        TableChangeEntries(action, CurrentHistoryStamp(), before, cards, (error ? file : named).string());
-    noted_.insert(noted_.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
+    noted_ += TableChangeLines(action, CurrentHistoryStamp(), before, cards, (error ? file : named).string());
 }
 
 HistoryEntry CardDatabase::StampProgrammed(int slot, std::uint16_t newProgId, double now) {
     const SettingsEntry_v20 before = cards[slot];
     StampProgrammedCard(cards[slot], newProgId, now);
     HistoryEntry entry = ProgramEntry(CurrentHistoryStamp(), slot, before, cards[slot]);
-    noted_.push_back(entry);
+    noted_ += HistoryLine(entry);
     WriteNotedChanges();
     return entry;
 }
@@ -109,7 +105,7 @@ HistoryEntry CardDatabase::StampProgrammed(int slot, std::uint16_t newProgId, do
 // its entries are let go.
 void CardDatabase::WriteNotedChanges() {
     if (noted_.empty()) return;
-    const bool written = AppendHistory(HistoryPath(), noted_);
+    const bool written = AppendHistoryLines(HistoryPath(), noted_);
     noted_.clear();
     if (written || historyWarned_) return;
     historyWarned_ = true;

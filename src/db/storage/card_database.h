@@ -94,7 +94,7 @@ private:
     std::filesystem::path legacy_;
     std::filesystem::path loadedFrom_;
     WriterLock lock_;
-    std::vector<HistoryEntry> noted_;
+    std::string noted_;  // journal lines, written after the next save that works
     HistoryWarning historyWarning_;
     bool historyWarned_ = false;
 };
