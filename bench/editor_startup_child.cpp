@@ -18,19 +18,20 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QtPrompts prompts;
     TForm1 form(prompts);
-    form.show();
-    form.repaint();
-    QCoreApplication::processEvents();
-    std::printf("shown\n");
-    std::fflush(stdout);
-
-    // The states arrive as a change of every row's mark.
+    // The states arrive as a change of every row's mark, queued from the
+    // journal's reader: watched before the event loop first runs.
     const QAbstractItemModel* model = form.findChild<QTableView*>(QStringLiteral("SetsGrid"))->model();
     bool filled = false;
     QObject::connect(model, &QAbstractItemModel::dataChanged,
                      [&](const QModelIndex&, const QModelIndex& last, const QList<int>& roles) {
                          if (last.row() == model->rowCount() - 1 && roles.contains(Qt::DecorationRole)) filled = true;
                      });
+    form.show();
+    form.repaint();
+    QCoreApplication::processEvents();
+    std::printf("shown\n");
+    std::fflush(stdout);
+
     QElapsedTimer sinceTick;
     qint64 longestStall = 0;
     QTimer tick;

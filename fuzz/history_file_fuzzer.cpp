@@ -5,7 +5,8 @@
 // find what reading in whole megabytes finds; every entry found must name the
 // code; an entry written back must read back as the same line; every version
 // of the card must be worked out; the newest run of the code the device state
-// reads must be the one the card's own history gives.
+// reads must be the one the card's own history gives; a line read without the
+// JSON library must read as the library reads it.
 #include <unistd.h>
 
 #include <cstddef>
@@ -68,5 +69,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((program == nullptr) != (run == runs.end())) std::abort();
     if (program != nullptr && HistoryLine(*program) != HistoryLine(run->second)) std::abort();
     for (const HistoryEntry& entry : whole.entries) (void)HistoryEntryJson(entry, false);
+
+    // A space after the brace is no longer the writer's form: the library reads it.
+    const std::string_view bytes(reinterpret_cast<const char*>(data + 2), size - 2);
+    for (std::size_t start = 0; start < bytes.size();) {
+        std::size_t end = bytes.find('\n', start);
+        if (end == std::string_view::npos) end = bytes.size();
+        const std::string_view line = bytes.substr(start, end - start);
+        start = end + 1;
+        if (line.empty() || line.front() != '{') continue;
+        const std::optional<HistoryEntry> read = ParseHistoryLine(line);
+        const std::optional<HistoryEntry> library = ParseHistoryLine("{ " + std::string(line.substr(1)));
+        if (read.has_value() != library.has_value()) std::abort();
+        if (read && HistoryLine(*read) != HistoryLine(*library)) std::abort();
+    }
     return 0;
 }

@@ -242,6 +242,53 @@ TEST(ChangeHistory, NewAndRemovedCardsListTheirValuesOnce) {
     EXPECT_FALSE(shown.contains("created"));
 }
 
+// A programming run's line as the writer prints it is read without the JSON
+// library: into the entry the library reads (a space after the brace leaves the
+// line to it), and a line that differs anywhere from the writer's form is the
+// library's to judge.
+TEST(ChangeHistory, AProgramLineReadsAsTheLibraryReadsIt) {
+    SettingsEntry_v20 before = RealisticCard(4000000001u, 1);
+    SettingsEntry_v20 programmed = before;
+    programmed.ProgID = 0xDC3B;
+    programmed.PrevProgID = 0x0102;
+    HistoryEntry entry = ProgramEntry(kStamp, 8999, before, programmed);
+    HistoryEntry renamed = entry;
+    renamed.previousCode = 7;
+    renamed.file = "/srv/x.9KT";
+    renamed.restoredFrom = "t";
+    HistoryEntry cyrillic = entry;
+    cyrillic.stamp.user = "иванов";
+    std::vector<std::string> lines;
+    for (const HistoryEntry* e : {&entry, &renamed, &cyrillic}) lines.push_back(HistoryLine(*e));
+    const std::string line = lines[0].substr(0, lines[0].size() - 1);
+    auto replaced = [&](std::string_view what, std::string_view with) {
+        std::string changed = line;
+        changed.replace(changed.find(what), what.size(), with);
+        return changed;
+    };
+    for (const std::string& variant :
+         {replaced("\"UseSim\":3", "\"UseSim\":300"), replaced("\"UseSim\":3", "\"UseSim\":3.0"),
+          replaced("\"id\":\"DC3B\"", "\"id\":\"dc3b\""), replaced("\"slot\":8999", "\"slot\":-1"),
+          replaced("\"slot\":8999", "\"slot\":08999"), replaced("\"changed\":{", "\"changed\":{\"Object\":[1,2],"),
+          replaced("\"changed\":{", "\"changed\":{\"ProgID\":[1,2],"), replaced("\"ProgID\":[", "\"ProgID\":[-"),
+          replaced("\"written\":{\"settings\":\"c0", "\"written\":{\"settings\":\"C0"),
+          replaced("\"written\":{\"settings\":\"c0", "\"written\":{\"settings\":\"x0"),
+          replaced("\"user\":\"ivanov\"", "\"user\":\"i\\u0076anov\""), line + " ", line + "}",
+          replaced("\"code\":4000000001", "\"code\":4294967296")})
+        lines.push_back(variant);
+    for (const std::string& text : lines) {
+        const std::string_view plain = std::string_view(text).substr(0, text.find_last_not_of('\n') + 1);
+        const std::optional<HistoryEntry> read = ParseHistoryLine(plain);
+        const std::optional<HistoryEntry> library = ParseHistoryLine("{ " + std::string(plain.substr(1)));
+        ASSERT_EQ(read.has_value(), library.has_value()) << text;
+        if (read) {
+            EXPECT_EQ(HistoryLine(*read), HistoryLine(*library)) << text;
+            EXPECT_EQ(read->changes.size(), library->changes.size()) << text;
+        }
+    }
+    EXPECT_EQ(HistoryLine(*ParseHistoryLine(line)), lines[0]);
+}
+
 // Journals written before the compact form read as they always did.
 TEST(ChangeHistory, EarlierLinesStillRead) {
     const std::string line =

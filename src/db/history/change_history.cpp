@@ -398,7 +398,8 @@ std::string CardLine(const std::string& start, const std::string& fileText, int 
     AppendFormKey(line, place.form);
     line += '{';
     bool any = false;
-    if (std::memcmp(&before, &after, kCardSize) != 0) {
+    if (std::memcmp(reinterpret_cast<const std::uint8_t*>(&before), reinterpret_cast<const std::uint8_t*>(&after),
+                    kCardSize) != 0) {
         for (const CardField& field : AllCardFields()) {
             if (!CountsAsChange(field) || !Differs(before, after, field)) continue;
             if (any) line += ',';

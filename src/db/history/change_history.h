@@ -5,15 +5,13 @@
 // settings as the bytes written); `history --json` prints the full form.
 #pragma once
 
-#include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "db/card/card.h"
-#include "db/history/history_stamp.h"
+#include "db/history/history_entry.h"
 
 struct CardField;
 
@@ -24,37 +22,6 @@ enum class HistoryAction { Save, Delete, Program, Import, Merge, Restore, Apply 
 std::string_view HistoryActionKey(HistoryAction action);
 // The operator's word for an entry's action (UTF-8); an unknown key stays as it is.
 std::string HistoryActionTitle(std::string_view key);
-
-using HistoryJson = nlohmann::ordered_json;
-
-struct FieldChange {
-    std::string field;  // the record's name, "Object"
-    std::string title;  // the operator's name, "Наименование объекта"
-    HistoryJson before;
-    HistoryJson after;
-};
-
-// How an entry holds its fields: each change before and after, the values of
-// a card new to its slot (the empty card before), or those of a card removed
-// from it (the empty card after). In memory every form is a list of changes.
-enum class ChangeForm { Changed, Created, Removed };
-
-struct HistoryEntry {
-    std::string action;
-    HistoryStamp stamp;
-    std::uint32_t code = 0;                     // the card's code after the change; a deleted card's own
-    std::optional<std::uint32_t> previousCode;  // a save that changed the code of a card in use
-    int slot = -1;
-    std::optional<std::uint16_t> id;  // program: the new ID
-    std::string file;                 // import, merge, apply: the file the cards came from
-    std::string restoredFrom;         // restore: the time of the entry whose version was restored
-    ChangeForm form = ChangeForm::Changed;
-    std::vector<FieldChange> changes;
-    // program: the device settings written (the settings block without its
-    // tail) and the fields that shaped the image (UseSim, BalEnable, Version),
-    // as a card whose other fields are empty
-    std::optional<SettingsEntry_v20> written;
-};
 
 // The change and programming dates (every save and run stamps them; the entry's
 // own time says when) and the image tail (drawn afresh for every image) are no

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "db/history/change_history.h"
+#include "db/history/history_entry.h"
 
 // The entry of a line in the writer's exact form, key for key, whose texts
 // are printable ASCII without escapes and whose changes are numbers (those of

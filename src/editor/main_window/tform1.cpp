@@ -253,7 +253,8 @@ void TForm1::ReadProgrammedDevices() {
     devicesReader_ = QThread::create([journal, read] { *read = ProgrammedDevices::FromJournal(journal); });
     devicesReader_->setParent(this);
     connect(devicesReader_, &QThread::finished, this, [this, read] { model_->SetDevices(std::move(*read)); });
-    devicesReader_->start();
+    // Beside the window's own start, never ahead of it.
+    devicesReader_->start(QThread::LowPriority);
 }
 
 // A damaged database file is kept aside before any save can replace it.
