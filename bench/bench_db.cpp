@@ -108,7 +108,7 @@ void BM_DeviceStates9000(benchmark::State& state) {
     }
     for (auto _ : state) {
         int stale = 0;
-        for (const SettingsEntry_v20& card : db->cards) stale += NeedsProgramming(DeviceStateOf(card));
+        for (const SettingsEntry_v20& card : db->cards) stale += NeedsProgramming(DeviceStatusOf(card, nullptr).state);
         benchmark::DoNotOptimize(stale);
     }
 }

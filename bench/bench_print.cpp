@@ -49,7 +49,7 @@ void BM_VisitList9000(benchmark::State& state) {
     PrintOptions options;
     options.printedAt = DayCountNow();
     for (auto _ : state) {
-        const QByteArray pdf = VisitListPdf(VisitListCards(db->cards), options);
+        const QByteArray pdf = VisitListPdf(VisitListCards(db->cards, options), options);
         if (pdf.isEmpty()) state.SkipWithError("no PDF");
         benchmark::DoNotOptimize(pdf.data());
     }

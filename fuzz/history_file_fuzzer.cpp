@@ -4,7 +4,9 @@
 // the card's code. Nothing may crash or leak; reading in small pieces must
 // find what reading in whole megabytes finds; every entry found must name the
 // code; an entry written back must read back as the same line; every version
-// of the card must be worked out.
+// of the card must be worked out; the newest run of the code the device state
+// reads must be the one the card's own history gives; a line read without the
+// JSON library must read as the library reads it.
 #include <unistd.h>
 
 #include <cstddef>
@@ -60,6 +62,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const SettingsEntry_v20 current{};
     for (std::size_t i = 0; i < whole.entries.size(); ++i) (void)CardVersion(whole.entries, i, current);
-    if (const HistoryEntry* program = LastProgramEntry(whole.entries, code)) (void)ProgrammedCard(*program);
+    const HistoryEntry* program = LastProgramEntry(whole.entries, code);
+    if (program != nullptr) (void)ProgrammedCard(*program);
+    const auto runs = LastProgramEntries(journal, piece);
+    const auto run = runs.find(code);
+    if ((program == nullptr) != (run == runs.end())) std::abort();
+    if (program != nullptr && HistoryLine(*program) != HistoryLine(run->second)) std::abort();
+    for (const HistoryEntry& entry : whole.entries) (void)HistoryEntryJson(entry, false);
+
+    // A space after the brace is no longer the writer's form: the library reads it.
+    const std::string_view bytes(reinterpret_cast<const char*>(data + 2), size - 2);
+    for (std::size_t start = 0; start < bytes.size();) {
+        std::size_t end = bytes.find('\n', start);
+        if (end == std::string_view::npos) end = bytes.size();
+        const std::string_view line = bytes.substr(start, end - start);
+        start = end + 1;
+        if (line.empty() || line.front() != '{') continue;
+        const std::optional<HistoryEntry> read = ParseHistoryLine(line);
+        const std::optional<HistoryEntry> library = ParseHistoryLine("{ " + std::string(line.substr(1)));
+        if (read.has_value() != library.has_value()) std::abort();
+        if (read && HistoryLine(*read) != HistoryLine(*library)) std::abort();
+    }
     return 0;
 }

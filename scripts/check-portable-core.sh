@@ -14,7 +14,7 @@ trap 'rm -rf "$include"' EXIT
 ln -s /usr/include/nlohmann "$include/nlohmann"
 echo '#define UOO9KT_VERSION "0"' >"$include/version.h"
 
-device_units=(checksums device_image device_runs device_texts exchanges ftdi_controller read_back_check reply_assembler
+device_units=(checksums device_image device_runs device_texts exchanges ftdi_controller reply_assembler
               tracing_cable_driver)
 units=$(find src/db -name '*.cpp' -not -path 'src/db/platform/*' | sort)
 for unit in "${device_units[@]}"; do units+=$'\n'"src/device/$unit.cpp"; done

@@ -41,6 +41,9 @@ std::unique_ptr<CardDatabase> OpenCliDatabase(const CliArgs& args, DatabaseUse u
     if (use != DatabaseUse::Read) DeferInterrupts();
     auto db = DatabaseOf(args, use);
     db->SetHistoryWarning([](const std::string& text) { std::cerr << text << '\n'; });
+    if (use != DatabaseUse::Read) {
+        if (const std::optional<std::string> refused = db->WriteRefusedText()) throw CommandFailure{*refused};
+    }
     // A writer's lock comes before the load, so no other writer changes the file under it.
     if (use != DatabaseUse::Read && db->Lock() == WriterLock::Status::HeldElsewhere) {
         throw CommandFailure{db->LockedText()};

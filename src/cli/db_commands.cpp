@@ -22,11 +22,14 @@ int RunList(const CliArgs& args) {
     const std::unique_ptr<CardDatabase> db = OpenCliDatabase(args);
     const bool json = args.Flag("--json");
     const bool staleOnly = args.Flag("--stale");
+    // The plain list shows no state, and reads no journal.
+    const ProgrammedDevices devices =
+        json || staleOnly ? ProgrammedDevices::FromJournal(db->HistoryPath()) : ProgrammedDevices();
     std::string out = json ? "[" : "";
     for (int slot = 0; slot < kCardSlots; ++slot) {
         const SettingsEntry_v20& c = db->cards[slot];
         if (!IsSlotInUse(c)) continue;
-        const DeviceState state = DeviceStateOf(c);
+        const DeviceState state = DeviceStatusOf(c, devices).state;
         if (staleOnly && !NeedsProgramming(state)) continue;
         if (json) {
             out += (out.size() > 1 ? ",\n" : "\n") +

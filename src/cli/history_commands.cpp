@@ -6,16 +6,19 @@
 #include "cli_database.h"
 #include "db/card/card_fields.h"
 #include "db/card/card_json.h"
+#include "db/history/device_state.h"
 #include "db/history/history_file.h"
 #include "db/history/history_versions.h"
 #include "db/card/text_escape.h"
-#include "device/read_back_check.h"
+#include "db/card/read_back_check.h"
 
 namespace {
 
-std::string ValueText(const HistoryJson& value) {
+std::string ValueText(const std::string& field, const HistoryJson& value) {
     if (value.is_string()) return EscapeControls(value.get_ref<const std::string&>());
     if (value.is_null()) return {};
+    if (IsProgIdField(field) && value.is_number_unsigned() && value.get<std::uint64_t>() <= 0xFFFF)
+        return ProgIdText(value.get<std::uint16_t>());
     return value.dump();
 }
 
@@ -30,9 +33,24 @@ std::string EntryText(const HistoryEntry& entry) {
     std::string out = EscapeControls(entry.stamp.time) + '\t' + EscapeControls(entry.action) + '\t' +
                       EscapeControls(entry.stamp.user + "@" + entry.stamp.host) + "\tслот " +
                       std::to_string(entry.slot) + EntryDetail(entry) + '\n';
-    for (const FieldChange& change : entry.changes) {
-        out += "  " + EscapeControls(change.field) + ": " + ValueText(change.before) + " → " + ValueText(change.after) +
-               '\n';
+    // A new card's values, or a removed one's, once under their heading; a change before and after.
+    switch (entry.form) {
+        case ChangeForm::Changed:
+            for (const FieldChange& change : entry.changes) {
+                out += "  " + EscapeControls(change.field) + ": " + ValueText(change.field, change.before) + " → " +
+                       ValueText(change.field, change.after) + '\n';
+            }
+            break;
+        case ChangeForm::Created:
+        case ChangeForm::Removed: {
+            const bool created = entry.form == ChangeForm::Created;
+            out += created ? "  Создана:\n" : "  Удалена:\n";
+            for (const FieldChange& change : entry.changes) {
+                out += "    " + EscapeControls(change.field) + ": " +
+                       ValueText(change.field, created ? change.after : change.before) + '\n';
+            }
+            break;
+        }
     }
     return out;
 }
@@ -57,8 +75,7 @@ int RunHistory(const CliArgs& args) {
     const bool showSecrets = args.Flag("--show-secrets");
     if (args.Flag("--json")) {
         HistoryJson list = HistoryJson::array();
-        for (const HistoryEntry& entry : history.entries)
-            list.push_back(HistoryEntryJson(showSecrets ? entry : MaskSecrets(entry)));
+        for (const HistoryEntry& entry : history.entries) list.push_back(HistoryEntryJson(entry, showSecrets));
         std::cout << list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
         return 0;
     }
@@ -77,6 +94,13 @@ int RunDiff(const CliArgs& args) {
     if (program == nullptr) {
         throw CommandFailure{"В журнале изменений нет записи о программировании карточки с кодом УО " +
                              std::to_string(code)};
+    }
+    // The device state's rule: a run the journal never saw leaves the comparison to the card's dates.
+    if (!RecordsLastRun(card, program->id.value_or(0), program->stamp.time)) {
+        throw CommandFailure{"Карточка с кодом УО " + std::to_string(code) + " запрограммирована (ID " +
+                             ProgIdText(card.ProgID) +
+                             ") позже последней записи о программировании в журнале изменений (ID " +
+                             ProgIdText(program->id.value_or(0)) + ")"};
     }
     const ReadBackCheck check = CheckSinceProgrammed(ProgrammedCard(*program), card);
     if (check.Equal()) {

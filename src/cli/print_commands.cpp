@@ -39,10 +39,11 @@ const PrintModule& LoadPrintModule() {
     throw CommandFailure{std::string("Печать недоступна: модуль ") + kPrintModuleFile + " не загружен (" + why + ")"};
 }
 
-PrintOptions OptionsOf(const CliArgs& args) {
+PrintOptions OptionsOf(const CliArgs& args, const ProgrammedDevices& devices) {
     PrintOptions options;
     options.showSecrets = args.Flag("--show-secrets");
     options.printedAt = DayCountNow();
+    options.devices = &devices;
     return options;
 }
 
@@ -77,13 +78,15 @@ int RunSheet(const CliArgs& args) {
     }
     if (!missing.empty()) throw CommandFailure{missing};
     const fs::path out = OutputFile(args);
-    WritePdf(out, LoadPrintModule().cardSheetsPdf(cards, OptionsOf(args)));
+    const ProgrammedDevices devices = ProgrammedDevices::FromJournal(db->HistoryPath());
+    WritePdf(out, LoadPrintModule().cardSheetsPdf(cards, OptionsOf(args, devices)));
     return 0;
 }
 
 int RunVisits(const CliArgs& args) {
     const std::unique_ptr<CardDatabase> db = OpenCliDatabase(args);
     const fs::path out = OutputFile(args);
-    WritePdf(out, LoadPrintModule().visitListPdf(db->cards, OptionsOf(args)));
+    const ProgrammedDevices devices = ProgrammedDevices::FromJournal(db->HistoryPath());
+    WritePdf(out, LoadPrintModule().visitListPdf(db->cards, OptionsOf(args, devices)));
     return 0;
 }

@@ -51,7 +51,7 @@ std::string CardSheets(const std::vector<const SettingsEntry_v20*>& cards, const
 
 std::string VisitList(const CardTable& cards, const PrintOptions& options) {
     const OffscreenGui gui;
-    return Bytes(VisitListPdf(VisitListCards(cards), options));
+    return Bytes(VisitListPdf(VisitListCards(cards, options), options));
 }
 
 const PrintModule kModule{CardSheets, VisitList};

@@ -10,7 +10,7 @@
 #include "db_commands.h"
 #include "device/device_runs.h"
 #include "device/device_texts.h"
-#include "device/read_back_check.h"
+#include "db/card/read_back_check.h"
 #include "device_commands.h"
 #include "locale/date_text.h"
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "db/card/image_settings.h"
 #include "device/checksums.h"
 
 namespace {
@@ -22,8 +23,6 @@ constexpr std::size_t kGen2Random = 354;
 constexpr std::size_t kGen2Crc = 356;
 
 constexpr std::size_t kBalTextsSize = std::size_t{4} * 12;
-constexpr std::size_t kPin1 = offsetof(SettingsEntry_v20, Pin1);
-constexpr std::size_t kPin2 = offsetof(SettingsEntry_v20, Pin2);
 
 static_assert(offsetof(SettingsEntry_v20, BalPhoneSim2) + 12 ==
               offsetof(SettingsEntry_v20, BalCodeSim1) + kBalTextsSize);
@@ -51,19 +50,6 @@ std::uint8_t Gen1LoopType(bool low, bool high, bool control) {
     return 0;
 }
 
-// PINs of SIMs not in use go to the device as empty texts.
-void ClearUnusedPins(const SettingsEntry_v20& card, std::uint8_t* image) {
-    switch (card.UseSim) {
-        case 0:
-            image[kPin1] = 0;
-            image[kPin2] = 0;
-            break;
-        case 1: image[kPin2] = 0; break;
-        case 2: image[kPin1] = 0; break;
-        default: break;
-    }
-}
-
 void StoreTail(std::uint8_t* image, std::size_t randomAt, std::size_t crcAt, std::uint16_t* crc, std::mt19937& random) {
     std::uniform_int_distribution<int> byte(0, 254);
     image[randomAt] = static_cast<std::uint8_t>(byte(random));
@@ -79,40 +65,36 @@ void StoreTail(std::uint8_t* image, std::size_t randomAt, std::size_t crcAt, std
 int BuildDeviceImage(const SettingsEntry_v20* card, std::uint8_t* image, std::uint16_t* crc, int generation,
                      std::mt19937& random) {
     if (card == nullptr || image == nullptr || crc == nullptr) return 0;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(card);
+    if (generation != 1 && generation != 2) return 0;
+    // What the device is to hold, the left-out texts already emptied; the layout follows.
+    const SettingsEntry_v20 held = SettingsInImage(*card, generation);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&held);
     const std::size_t balTexts = offsetof(SettingsEntry_v20, BalCodeSim1);
     if (generation == 2) {
         std::memcpy(image, bytes, kImageLengthGen2);
-        ClearUnusedPins(*card, image);
-        if (card->BalEnable == 0) std::memset(image + balTexts, 0, kBalTextsSize);
         StoreTail(image, kGen2Random, kGen2Crc, crc, random);
         return kImageLengthGen2;
     }
-    if (generation == 1) {
-        std::memcpy(image, bytes, kGen1Loops);
-        std::uint8_t low = 0, high = 0, control = 0;
-        for (int loop = 0; loop < 6; ++loop) {
-            const LoopBits bits = Gen1LoopBits(card->Cord[loop]);
-            const auto mask = static_cast<std::uint8_t>(1u << loop);
-            if (bits.low) low |= mask;
-            if (bits.high) high |= mask;
-            if (bits.control) control |= mask;
-        }
-        image[kGen1Loops] = low;
-        image[kGen1Loops + 1] = high;
-        image[kGen1Loops + 2] = control;
-        image[kGen1Flags] = card->Flags;
-        std::memcpy(image + kGen1Relay, card->Relay, 2);
-        std::memcpy(image + kGen1BalCritical, bytes + offsetof(SettingsEntry_v20, BalCritical), 2);
-        std::memcpy(image + kGen1BalTexts, bytes + balTexts, kBalTextsSize);
-        std::memcpy(image + kGen1TimeEth, bytes + offsetof(SettingsEntry_v20, TimeEth), 2);
-        std::memcpy(image + kGen1TimeGsm, bytes + offsetof(SettingsEntry_v20, TimeGsm), 2);
-        ClearUnusedPins(*card, image);
-        if (card->BalEnable == 0) std::memset(image + kGen1BalTexts, 0, kBalTextsSize);
-        StoreTail(image, kGen1Random, kGen1Crc, crc, random);
-        return kImageLengthGen1;
+    std::memcpy(image, bytes, kGen1Loops);
+    std::uint8_t low = 0, high = 0, control = 0;
+    for (int loop = 0; loop < 6; ++loop) {
+        const LoopBits bits = Gen1LoopBits(held.Cord[loop]);
+        const auto mask = static_cast<std::uint8_t>(1u << loop);
+        if (bits.low) low |= mask;
+        if (bits.high) high |= mask;
+        if (bits.control) control |= mask;
     }
-    return 0;
+    image[kGen1Loops] = low;
+    image[kGen1Loops + 1] = high;
+    image[kGen1Loops + 2] = control;
+    image[kGen1Flags] = held.Flags;
+    std::memcpy(image + kGen1Relay, held.Relay, 2);
+    std::memcpy(image + kGen1BalCritical, bytes + offsetof(SettingsEntry_v20, BalCritical), 2);
+    std::memcpy(image + kGen1BalTexts, bytes + balTexts, kBalTextsSize);
+    std::memcpy(image + kGen1TimeEth, bytes + offsetof(SettingsEntry_v20, TimeEth), 2);
+    std::memcpy(image + kGen1TimeGsm, bytes + offsetof(SettingsEntry_v20, TimeGsm), 2);
+    StoreTail(image, kGen1Random, kGen1Crc, crc, random);
+    return kImageLengthGen1;
 }
 
 bool ParseDeviceImage(const std::uint8_t* data, int count, std::uint8_t* settings, std::int32_t* generation) {

@@ -80,7 +80,7 @@ public:
                 {Field(FieldAt("EditDate")), Field(FieldAt("ProgDate")),
                  Row("Результат программирования (ID)", QString::fromStdString(ProgIdText(card_.ProgID))),
                  Row("Предыдущий результат (ID)", QString::fromStdString(ProgIdText(card_.PrevProgID))),
-                 Row("Состояние прибора", Utf8(DeviceStateTitle(DeviceStateOf(card_))))}};
+                 Row("Состояние прибора", QString::fromStdString(DeviceStatusText(PrintedStatus(card_, options_))))}};
     }
 
     SheetSection Ethernet() const {

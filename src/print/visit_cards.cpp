@@ -6,7 +6,7 @@
 
 #include "db/history/device_state.h"
 
-std::vector<const SettingsEntry_v20*> VisitListCards(const CardTable& cards) {
+std::vector<const SettingsEntry_v20*> VisitListCards(const CardTable& cards, const PrintOptions& options) {
     struct Entry {
         DeviceState state;
         std::uint32_t code;
@@ -15,7 +15,7 @@ std::vector<const SettingsEntry_v20*> VisitListCards(const CardTable& cards) {
     std::vector<Entry> entries;
     for (const SettingsEntry_v20& card : cards) {
         if (!IsSlotInUse(card)) continue;
-        const DeviceState state = DeviceStateOf(card);
+        const DeviceState state = PrintedStatus(card, options).state;
         if (NeedsProgramming(state)) entries.push_back({state, card.KodUoo, &card});
     }
     // Slots lie in table order, so a stable sort keeps equal codes in slot order.

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "db/card/card.h"
+#include "print/print_options.h"
 
-// The cards in use that were never programmed or changed since, ordered by
-// their state (never programmed first), then by code, then by slot.
-std::vector<const SettingsEntry_v20*> VisitListCards(const CardTable& cards);
+// The cards in use that were never programmed or changed since (the device
+// state `options` gives), ordered by their state (never programmed first),
+// then by code, then by slot.
+std::vector<const SettingsEntry_v20*> VisitListCards(const CardTable& cards, const PrintOptions& options);

@@ -112,7 +112,7 @@ private:
         return MakeRow({QString::number(std::uint32_t(card.KodUoo)), CardTextShown(CardText(card.NCard)),
                         CardTextShown(CardText(card.Object)), CardTextShown(CardText(card.Address)),
                         DateShown(card.EditDate), DateShown(card.ProgDate),
-                        Utf8(DeviceStateTitle(DeviceStateOf(card)))},
+                        QString::fromStdString(DeviceStatusText(PrintedStatus(card, options_)))},
                        font_);
     }
 

@@ -359,6 +359,40 @@ TEST_F(CliTest, WritersAreRefusedWhileTheDatabaseIsHeldAndReadersWork) {
     EXPECT_EQ(Cli({"merge", "other.9KT"}).status, 0);
 }
 
+// A second hard name of the database would take a lock and a journal of its
+// own, and a save would part the names: every writer refuses either name and
+// says why; readers work, and a symbolic name is still one database.
+TEST_F(CliTest, ADatabaseWithOtherHardLinksIsRefusedForWriting) {
+    db_->cards[0] = MakeCard(1);
+    SaveDb();
+    SaveDb("other.9KT");
+    fs::create_hard_link(kDatabaseFileName, "second.9KT");
+    const auto before = ReadBytes(kDatabaseFileName);
+    for (const char* name : {kDatabaseFileName, "second.9KT"}) {
+        for (std::vector<std::string> command : {std::vector<std::string>{"import", "other.9KT"},
+                                                 {"merge", "other.9KT"},
+                                                 {"program", "1", "--port", "/nonexistent"}}) {
+            command.insert(command.begin(), {"--db", name});
+            const ProcessResult r = Cli(command);
+            EXPECT_EQ(r.status, 1) << command[2];
+            EXPECT_EQ(r.err, std::string("БД «") + name +
+                                 "» не записывается: у файла есть другие жёсткие ссылки (имена), а сохранение "
+                                 "заменило бы файл только под одним из них, и каждое имя брало бы свою блокировку и "
+                                 "свой журнал изменений. Оставьте у файла одно имя (вместо жёсткой ссылки сделайте "
+                                 "символическую: ln -s).\n");
+        }
+        EXPECT_EQ(Cli({"--db", name, "list"}).status, 0);
+        EXPECT_EQ(Cli({"--db", name, "show", "1"}).status, 0);
+    }
+    EXPECT_EQ(ReadBytes(kDatabaseFileName), before);
+    EXPECT_FALSE(fs::exists(kBackupFileName));
+    EXPECT_FALSE(fs::exists("second.9KT.lock"));
+
+    fs::remove("second.9KT");
+    fs::create_symlink(kDatabaseFileName, "second.9KT");
+    EXPECT_EQ(Cli({"--db", "second.9KT", "merge", "other.9KT"}).status, 0);
+}
+
 TEST_F(CliTest, HostileCardTextsAndDatesStayOnOneLine) {
     SettingsEntry_v20& c = db_->cards[0];
     c = MakeCard(7, 1e11);

@@ -13,6 +13,7 @@
 #include "cli_test.h"
 #include "db/storage/card_database.h"
 #include "db/history/history_file.h"
+#include "support/pdf_text.h"
 #include "support/sim_process.h"
 #include "support/test_cards.h"
 
@@ -98,12 +99,16 @@ TEST_F(CliHistoryRunTest, SaveProgramAndSaveEachMakeAnEntry) {
     }
     EXPECT_EQ(lines[1], "  APN1: internet.mts.ru → new.apn");
     EXPECT_EQ(lines[2], headers[1][0] + "\tprogram\t" + UserAtHost() + "\tслот 3\tID " + id);
-    EXPECT_EQ(lines[3], "  ProgID: 0 → " + std::to_string(std::stoul(id, nullptr, 16)));
-    // The first save names every field it filled, secrets masked.
-    EXPECT_NE(history.out.find("  KodUoo: 0 → 777\n"), std::string::npos);
-    EXPECT_NE(history.out.find("  Object:  → Магазин №777\n"), std::string::npos);
-    EXPECT_NE(history.out.find("  Pin1:  → ••••\n"), std::string::npos);
-    EXPECT_NE(Cli({"history", "777", "--show-secrets"}).out.find("  Pin1:  → 1234\n"), std::string::npos);
+    // IDs as a person reads them everywhere: four hexadecimal digits.
+    EXPECT_EQ(lines[3], "  ProgID: 0000 → " + id);
+    // The new card lists every field it filled once, under its heading, secrets masked.
+    const std::size_t created = history.out.find("\tслот 3\n  Создана:\n");
+    ASSERT_NE(created, std::string::npos) << history.out;
+    EXPECT_NE(history.out.find("\n    KodUoo: 777\n", created), std::string::npos);
+    EXPECT_NE(history.out.find("\n    Object: Магазин №777\n", created), std::string::npos);
+    EXPECT_NE(history.out.find("\n    Pin1: ••••\n", created), std::string::npos);
+    EXPECT_EQ(history.out.find("→", created), std::string::npos);
+    EXPECT_NE(Cli({"history", "777", "--show-secrets"}).out.find("\n    Pin1: 1234\n"), std::string::npos);
 
     const ProcessResult diff = Cli({"diff", "777"});
     EXPECT_EQ(diff.status, 1);
@@ -116,7 +121,54 @@ TEST_F(CliHistoryRunTest, SaveProgramAndSaveEachMakeAnEntry) {
     EXPECT_EQ(json[1]["id"], id);
     EXPECT_EQ(json[1]["settings"]["APN1"], "internet.mts.ru");
     EXPECT_EQ(json[1]["settings"]["Pin1"], "••••");
+    EXPECT_EQ(json[1]["changes"][0]["after"], std::stoul(id, nullptr, 16));  // JSON keeps numbers
     EXPECT_EQ(json[0]["changes"][0]["title"], "Точка доступа 1");
+    EXPECT_EQ(json[2]["changes"][0]["before"], "0.0.0.0");  // the new card from the empty one, as before
+}
+
+// Program a card, import another database over it with a journal about to
+// rotate, then import the backup to undo it: the run stays in the journal and
+// diff and the state still know what the device holds.
+TEST_F(CliHistoryRunTest, TheUndoOfAnImportStillKnowsWhatTheDeviceHolds) {
+    for (int slot = 0; slot < 20; ++slot) SaveCard(slot, RealisticCard(static_cast<std::uint32_t>(slot + 1), 1));
+    SimProcess sim(UOO9KT_SIM, {"--no-pacing"});
+    ASSERT_EQ(Cli({"program", "5", "--port", sim.Path()}).status, 0);
+    {
+        // Years of other work: the journal a little short of its 64 MiB.
+        const std::string filler =
+            HistoryLine(CardChangeEntry(HistoryAction::Save, {"2026-01-01T00:00:00+03:00", "u", "h", "2.15"}, 30,
+                                        MakeCard(999, 45000, "a"), MakeCard(999, 45000, std::string(90, 'b'))));
+        std::string bytes;
+        const std::string journal = std::string(kDatabaseFileName) + ".history";
+        while (fs::file_size(journal) + bytes.size() + filler.size() < kHistoryRotateBytes - 1000) bytes += filler;
+        std::ofstream(journal, std::ios::app | std::ios::binary) << bytes;
+    }
+    auto other = std::make_unique<CardTables>();
+    for (int slot = 0; slot < 20; ++slot) {
+        other->cards[slot] = RealisticCard(static_cast<std::uint32_t>(slot + 1), 2);
+        SetCardText(other->cards[slot].APN1, "other.apn");
+    }
+    ASSERT_TRUE(SaveCardFile("other.9KT", other->cards.data(), kCardSlots, other->templ, kQuiet));
+
+    auto stateOf5 = [&] {
+        for (const nlohmann::json& card : nlohmann::json::parse(Cli({"list", "--json"}).out))
+            if (card["KodUoo"] == 5) return card["state"].get<std::string>();
+        return std::string("none");
+    };
+    ASSERT_EQ(Cli({"import", "other.9KT"}).status, 0);
+    EXPECT_TRUE(fs::exists(std::string(kDatabaseFileName) + ".history.1"));
+    EXPECT_EQ(stateOf5(), "changed");
+    const ProcessResult changed = Cli({"diff", "5"});
+    EXPECT_EQ(changed.status, 1);
+    EXPECT_NE(changed.out.find("APN1: internet.mts.ru / other.apn\n"), std::string::npos) << changed.out;
+
+    ASSERT_EQ(Cli({"import", kBackupFileName}).status, 0);
+    EXPECT_EQ(stateOf5(), "programmed");
+    const ProcessResult undone = Cli({"diff", "5"});
+    EXPECT_EQ(undone.status, 0) << undone.out << undone.err;
+    EXPECT_EQ(undone.out, "Изменений после программирования нет\n");
+    const std::string history = Cli({"history", "5"}).out;
+    EXPECT_NE(history.find("\tprogram\t"), std::string::npos) << history;
 }
 
 TEST_F(CliHistoryTest, DiffSaysWhenThereIsNoRunOrNoChange) {
@@ -145,12 +197,113 @@ TEST_F(CliHistoryTest, DiffSaysWhenThereIsNoRunOrNoChange) {
     EXPECT_EQ(Cli({"diff", "5", "--show-secrets"}).out.substr(0, 17), "Pin1: 1234 / 9999");
 }
 
+// Every case a card can be in, through the commands an installer reads: where
+// the journal holds the card's last run, diff's exit status is the state
+// (0 for "programmed", 1 for the rest); where it holds none, diff says so and
+// the dates decide. list --stale and the visit list list exactly the rest.
+TEST_F(CliHistoryTest, DiffAndTheStateAgreeOnEveryCard) {
+    struct Case {
+        const char* what;
+        bool programmed;                    // a run recorded in the journal
+        void (*after)(SettingsEntry_v20&);  // what happens to the card after it
+        const char* state;                  // "never", "changed", "programmed"
+        int diff;                           // 0 nothing to program, 1 a difference, 2 no run to compare with
+    };
+    const Case cases[] = {
+        {"new", false, [](SettingsEntry_v20&) {}, "never", 2},
+        {"as programmed", true, [](SettingsEntry_v20&) {}, "programmed", 0},
+        {"object renamed", true, [](SettingsEntry_v20& c) { SetCardText(c.Object, "Склад"); }, "programmed", 0},
+        {"note and card number", true,
+         [](SettingsEntry_v20& c) {
+             SetCardText(c.Remark, "ключ у охраны");
+             SetCardText(c.NCard, "N-9");
+         },
+         "programmed", 0},
+        {"PIN of the SIM in use", true, [](SettingsEntry_v20& c) { SetCardText(c.Pin1, "9999"); }, "changed", 1},
+        {"PIN of the SIM not in use", true, [](SettingsEntry_v20& c) { SetCardText(c.Pin2, "9999"); }, "programmed", 0},
+        {"SIM 2 put in use", true, [](SettingsEntry_v20& c) { c.UseSim = 3; }, "changed", 1},
+        {"balance texts, check off", true, [](SettingsEntry_v20& c) { SetCardText(c.BalCodeSim1, "*102#"); },
+         "programmed", 0},
+        {"port", true, [](SettingsEntry_v20& c) { c.PortLoc[1] ^= 1; }, "changed", 1},
+        {"firmware generation", true, [](SettingsEntry_v20& c) { c.Version = 1; }, "changed", 1},
+        {"changed and back", true,
+         [](SettingsEntry_v20& c) {
+             SetCardText(c.APN1, "other.apn");
+             SetCardText(c.APN1, "internet.mts.ru");
+         },
+         "programmed", 0},
+        {"dates lost", true, [](SettingsEntry_v20& c) { c.ProgDate = 0; }, "programmed", 0},
+        {"code changed", true, [](SettingsEntry_v20& c) { c.KodUoo += 1000; }, "changed", 2},
+        {"programmed by its dates alone", false, [](SettingsEntry_v20& c) { c.ProgDate = c.EditDate + 1; },
+         "programmed", 2},
+        {"changed by its dates alone", false, [](SettingsEntry_v20& c) { c.ProgDate = c.EditDate - 1; }, "changed", 2},
+        {"programmed later elsewhere", true,
+         [](SettingsEntry_v20& c) {
+             c.ProgID = 0x7777;
+             c.ProgDate = c.EditDate + 1000;
+             c.PortLoc[1] ^= 1;
+         },
+         "programmed", 2},
+    };
+    const std::size_t count = std::size(cases);
+    for (std::size_t i = 0; i < count; ++i) {
+        SettingsEntry_v20 card = RealisticCard(static_cast<std::uint32_t>(100 + i), 1);
+        card.UseSim = 1;
+        card.BalEnable = 0;
+        SaveCard(static_cast<int>(i), card);
+    }
+    {
+        auto db = Loaded();
+        for (std::size_t i = 0; i < count; ++i) {
+            if (cases[i].programmed)
+                db->StampProgrammed(static_cast<int>(i), static_cast<std::uint16_t>(0x100 + i), 46000);
+        }
+        ASSERT_TRUE(db->Save(kQuiet));
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        SettingsEntry_v20 card = Loaded()->cards[i];
+        card.EditDate = 46000.5;  // saved after the run
+        cases[i].after(card);
+        SaveCard(static_cast<int>(i), card);
+    }
+
+    const nlohmann::json list = nlohmann::json::parse(Cli({"list", "--json"}).out);
+    ASSERT_EQ(list.size(), count);
+    std::string stale;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Case& c = cases[i];
+        const std::string code = std::to_string(list[i]["KodUoo"].get<std::uint32_t>());
+        EXPECT_EQ(list[i]["state"], c.state) << c.what;
+        const ProcessResult diff = Cli({"diff", code});
+        if (c.diff == 2) {
+            EXPECT_EQ(diff.status, 1) << c.what;
+            EXPECT_EQ(diff.out, "") << c.what;
+            EXPECT_NE(diff.err, "") << c.what;
+        } else {
+            EXPECT_EQ(diff.status, c.diff) << c.what << "\n" << diff.out << diff.err;
+            // With a run to compare with, diff's answer is the state.
+            EXPECT_EQ(diff.status == 0, list[i]["state"] == "programmed") << c.what;
+        }
+        if (c.state != std::string("programmed")) stale += code + " ";
+    }
+    std::string listed;
+    for (const std::string& line : Lines(Cli({"list", "--stale"}).out)) listed += Columns(line)[1] + " ";
+    EXPECT_EQ(listed, stale);
+
+    ASSERT_EQ(Cli({"visits", "--pdf", "visits.pdf"}).status, 0);
+    const std::string visits = OneLine(PdfText("visits.pdf", true));
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string code = " " + std::to_string(list[i]["KodUoo"].get<std::uint32_t>()) + " ";
+        EXPECT_EQ(visits.find(code) != std::string::npos, cases[i].state != std::string("programmed")) << cases[i].what;
+    }
+}
+
 TEST_F(CliHistoryTest, DamagedLinesAreCountedOnStandardError) {
     SaveCard(0, MakeCard(5));
     std::ofstream(std::string(kDatabaseFileName) + ".history", std::ios::app) << "garbage\n{\"torn\":";
     const ProcessResult r = Cli({"history", "5"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(Lines(r.out).size(), 3u) << r.out;  // the header, KodUoo and NCard
+    EXPECT_EQ(Lines(r.out).size(), 4u) << r.out;  // the header, "Создана:", KodUoo and NCard
     EXPECT_EQ(r.err, "Пропущено повреждённых строк журнала изменений: 2\n");
 }
 
@@ -165,7 +318,8 @@ TEST_F(CliHistoryTest, HistoryNeedsNoCard) {
     const ProcessResult r = Cli({"history", "5"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(Columns(Lines(r.out)[0])[1], "delete");
-    EXPECT_EQ(Lines(r.out)[1], "  KodUoo: 5 → 0");
+    EXPECT_EQ(Lines(r.out)[1], "  Удалена:");
+    EXPECT_EQ(Lines(r.out)[2], "    KodUoo: 5");
 
     const ProcessResult unknown = Cli({"history", "6"});
     EXPECT_EQ(unknown.status, 0);
@@ -189,11 +343,11 @@ TEST_F(CliHistoryTest, MergeWritesAnEntryPerChangedCardAndAnUnwritableJournalIsO
     ASSERT_EQ(merge.status, 0) << merge.err;
     EXPECT_EQ(merge.err, "");
     const std::vector<std::string> two = Lines(Cli({"history", "2"}).out);
-    ASSERT_EQ(two.size(), 6u);  // the merge and its save before
+    ASSERT_EQ(two.size(), 7u);  // the merge and its save before
     EXPECT_EQ(Columns(two[0])[1], "merge");
     EXPECT_EQ(Columns(two[0])[4], "файл " + (dir_ / "in.9KT").string());
     EXPECT_EQ(two[1], "  Object: old → new");
-    EXPECT_EQ(Lines(Cli({"history", "1"}).out).size(), 4u);  // only its save
+    EXPECT_EQ(Lines(Cli({"history", "1"}).out).size(), 5u);  // only its save
 
     const std::string journal = std::string(kDatabaseFileName) + ".history";
     ASSERT_EQ(::chmod(journal.c_str(), 0444), 0);

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "db/history/device_state.h"
+#include "support/test_cards.h"
 
 namespace {
 
@@ -27,8 +28,88 @@ TEST(DeviceState, FromTheCardsDates) {
         SettingsEntry_v20 card = EmptyCard();
         card.EditDate = c.editDate;
         card.ProgDate = c.progDate;
-        EXPECT_EQ(DeviceStateOf(card), c.state) << c.editDate << " / " << c.progDate;
+        // Without a run in the journal the dates decide.
+        EXPECT_EQ(DeviceStatusOf(card, nullptr).state, c.state) << c.editDate << " / " << c.progDate;
+        EXPECT_FALSE(DeviceStatusOf(card, nullptr).onlyDataChanged);
     }
+}
+
+// With the journal's run the image decides: what the device would get now
+// against what it was given; a run the journal never saw leaves it to the dates.
+TEST(DeviceState, FromTheRunTheJournalRecords) {
+    SettingsEntry_v20 programmed = RealisticCard(100, 1);
+    programmed.UseSim = 1;  // SIM 2 not in use: its PIN never reaches the device
+    programmed.ProgID = 0x3F2A;
+    programmed.ProgDate = 46000.5;
+    programmed.EditDate = 46000.25;
+    LastProgramming last;
+    last.written = programmed;
+    last.id = 0x3F2A;
+    last.time = "2025-12-09T12:00:00+03:00";  // day 46000.5
+
+    struct Case {
+        const char* what;
+        void (*change)(SettingsEntry_v20&);
+        DeviceState state;
+        bool onlyData;
+    };
+    const Case cases[] = {
+        {"as programmed", [](SettingsEntry_v20&) {}, DeviceState::Programmed, false},
+        {"object renamed", [](SettingsEntry_v20& c) { SetCardText(c.Object, "Склад"); }, DeviceState::Programmed, true},
+        {"unused SIM's PIN", [](SettingsEntry_v20& c) { SetCardText(c.Pin2, "9999"); }, DeviceState::Programmed, true},
+        {"PIN in use", [](SettingsEntry_v20& c) { SetCardText(c.Pin1, "9999"); }, DeviceState::Changed, false},
+        {"first MAC byte", [](SettingsEntry_v20& c) { c.Mac[0] = 7; }, DeviceState::Programmed, true},
+        {"firmware generation", [](SettingsEntry_v20& c) { c.Version = 1; }, DeviceState::Changed, false},
+        {"dates lost", [](SettingsEntry_v20& c) { c.ProgDate = 0; }, DeviceState::Programmed, true},
+        {"dates lost, port changed",
+         [](SettingsEntry_v20& c) {
+             c.ProgDate = 0;
+             c.PortLoc[1] ^= 1;
+         },
+         DeviceState::Changed, false},
+        // An older card of ours (a backup imported): its ID is an earlier run's.
+        {"older card",
+         [](SettingsEntry_v20& c) {
+             c.ProgID = 0x1111;
+             c.ProgDate = 45000;
+         },
+         DeviceState::Programmed, true},
+        // Programmed later on another computer, brought in by a merge: its own dates.
+        {"run elsewhere, later",
+         [](SettingsEntry_v20& c) {
+             c.ProgID = 0x2222;
+             c.ProgDate = 46001;
+             SetCardText(c.Pin1, "9999");
+         },
+         DeviceState::Programmed, false},
+        {"run elsewhere, later, edited since",
+         [](SettingsEntry_v20& c) {
+             c.ProgID = 0x2222;
+             c.ProgDate = 46001;
+             c.EditDate = 46002;
+         },
+         DeviceState::Changed, false},
+    };
+    for (const Case& c : cases) {
+        SettingsEntry_v20 card = programmed;
+        c.change(card);
+        if (c.onlyData) card.EditDate = 46001;  // saved since the run
+        const DeviceStatus status = DeviceStatusOf(card, &last);
+        EXPECT_EQ(status.state, c.state) << c.what;
+        EXPECT_EQ(status.onlyDataChanged, c.onlyData) << c.what;
+    }
+
+    SettingsEntry_v20 renamed = programmed;
+    renamed.EditDate = 46001;
+    EXPECT_EQ(DeviceStatusText(DeviceStatusOf(renamed, &last)), "Запрограммирована (изменены только данные БД)");
+    EXPECT_EQ(DeviceStatusText(DeviceStatusOf(programmed, &last)), "Запрограммирована");
+    // The same run found by code.
+    ProgrammedDevices devices;
+    EXPECT_EQ(DeviceStatusOf(renamed, devices).state, DeviceState::Changed);
+    devices.Note(ProgramEntry({last.time, "u", "h", "2.15"}, 0, programmed, programmed));
+    EXPECT_EQ(DeviceStatusOf(renamed, devices).state, DeviceState::Programmed);
+    renamed.KodUoo = 101;
+    EXPECT_EQ(DeviceStatusOf(renamed, devices).state, DeviceState::Changed);
 }
 
 TEST(DeviceState, WordsAndTitles) {

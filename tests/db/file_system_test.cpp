@@ -197,9 +197,7 @@ TEST_F(FileSystemTest, PlantedLinkInAStickyFolderRedirectsNoWrite) {
     EXPECT_TRUE(WriteTarget(planted).has_value());
 }
 
-bool Append(const fs::path& name, const std::string& text, std::uint64_t rotateAt = 1u << 20) {
-    return AppendToFile(name, text, rotateAt);
-}
+bool Append(const fs::path& name, const std::string& text) { return AppendToFile(name, text); }
 
 TEST_F(FileSystemTest, AppendCreatesAPrivateFileAndAddsWholeLines) {
     ::umask(0);  // the mode must not depend on a lenient umask
@@ -252,14 +250,35 @@ TEST_F(FileSystemTest, AppendThroughAPlantedLinkIsRefused) {
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status("own-link")));
 }
 
-TEST_F(FileSystemTest, AppendMovesAFullFileAsideKeepingOneOlder) {
-    // A file never grows past the limit: the line that would pass it starts the next file.
-    for (const char* line : {"aaaa\n", "bbbb\n", "cccc\n", "dddd\n", "eeee\n"})
-        ASSERT_TRUE(Append("journal", line, 12));
-    EXPECT_EQ(Read("journal"), "eeee\n");
-    EXPECT_EQ(Read("journal.1"), "cccc\ndddd\n");
+TEST_F(FileSystemTest, AFileStartsAfreshKeepingOneOlder) {
+    ASSERT_TRUE(Append("journal", "aaaa\n"));
+    ASSERT_TRUE(StartFileAfresh("journal", "kept\n"));
+    ASSERT_TRUE(Append("journal", "bbbb\n"));
+    ASSERT_TRUE(StartFileAfresh("journal", ""));
+    EXPECT_EQ(Read("journal"), "");
+    EXPECT_EQ(Read("journal.1"), "kept\nbbbb\n");
     EXPECT_FALSE(fs::exists("journal.2"));
     EXPECT_EQ(Stat("journal").st_mode & 07777, 0600u);
+    EXPECT_EQ(FilesIn("."), 2u);  // no temporary file left beside them
+
+    // Refused as an append is, and a missing file has nothing to move.
+    ASSERT_EQ(::chmod("journal", 0444), 0);
+    EXPECT_FALSE(StartFileAfresh("journal", "x\n"));
+    EXPECT_FALSE(StartFileAfresh("missing", "x\n"));
+    EXPECT_EQ(Read("journal.1"), "kept\nbbbb\n");
+    EXPECT_EQ(FilesIn("."), 2u);
+}
+
+// Only a second name of the file itself counts; a symbolic link is a way to one name.
+TEST_F(FileSystemTest, HardLinksAreToldFromSymbolicOnes) {
+    ASSERT_TRUE(Write("db", "cards"));
+    EXPECT_FALSE(HasOtherHardLinks("db"));
+    fs::create_symlink("db", "soft");
+    EXPECT_FALSE(HasOtherHardLinks("soft"));
+    fs::create_hard_link("db", "hard");
+    EXPECT_TRUE(HasOtherHardLinks("db"));
+    EXPECT_TRUE(HasOtherHardLinks("soft"));
+    EXPECT_FALSE(HasOtherHardLinks("missing"));
 }
 
 // A failed sync reports failure and leaves no part of the bytes behind.
@@ -289,7 +308,7 @@ TEST_F(FileSystemTest, ConcurrentAppendersNeverInterleave) {
                 // Lines from a few bytes to several pages.
                 const std::string body(static_cast<std::size_t>((i * 997 + w * 131) % 20000),
                                        static_cast<char>('a' + w));
-                ok = Append("journal", std::to_string(w) + " " + std::to_string(i) + " " + body + "\n", 1u << 30) && ok;
+                ok = Append("journal", std::to_string(w) + " " + std::to_string(i) + " " + body + "\n") && ok;
             }
             ::_exit(ok ? 0 : 1);
         }

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <sstream>
 #include <memory>
 #include <thread>
 
@@ -137,6 +138,70 @@ TEST_F(HistoryFileTest, KillMidAppendLeavesEveryCompleteEntry) {
     const CardHistory after = ReadCardHistory(journal_, 7);
     EXPECT_EQ(after.entries.size(), whole + 1);
     EXPECT_EQ(after.entries.front().stamp.time, "last");
+}
+
+HistoryEntry Programmed(std::uint32_t code, std::uint16_t id, const std::string& time) {
+    SettingsEntry_v20 card = RealisticCard(code, 1);
+    card.ProgID = id;
+    return ProgramEntry(Stamp(time), 0, card, card);
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// A rotation starts the new journal with the newest run of every code, in the
+// order they were written: what each device holds outlives any number of
+// rotations, and each run shows once, where its own line stands.
+TEST_F(HistoryFileTest, RotationKeepsTheNewestRunOfEveryCode) {
+    ASSERT_TRUE(AppendHistory(journal_, {Programmed(5, 0x1111, "t1"), Saved(5, "a", "t2"), Programmed(6, 0x2222, "t3"),
+                                         Programmed(5, 0x3333, "t4"), Saved(5, "b", "t5", "a")}));
+    const std::uint64_t tiny = fs::file_size(journal_) + 10;
+    ASSERT_TRUE(AppendHistory(journal_, {Saved(7, "x", "t6")}, tiny));
+    EXPECT_EQ(Read(journal_), HistoryLine(Programmed(6, 0x2222, "t3")) + HistoryLine(Programmed(5, 0x3333, "t4")) +
+                                  HistoryLine(Saved(7, "x", "t6")));
+    EXPECT_EQ(Times(ReadCardHistory(journal_, 5)), (std::vector<std::string>{"t5", "t4", "t2", "t1"}));
+
+    // Twice more: the older file the runs first stood in is gone.
+    for (const char* time : {"t7", "t8"})
+        ASSERT_TRUE(AppendHistory(journal_, {Saved(7, "y", time, "x")}, fs::file_size(journal_) + 10));
+    EXPECT_EQ(Times(ReadCardHistory(journal_, 5)), std::vector<std::string>{"t4"});
+    EXPECT_EQ(Times(ReadCardHistory(journal_, 6)), std::vector<std::string>{"t3"});
+    EXPECT_EQ(Times(ReadCardHistory(journal_, 7)), (std::vector<std::string>{"t8", "t7"}));
+    const auto last = LastProgramEntries(journal_);
+    ASSERT_EQ(last.size(), 2u);
+    EXPECT_EQ(last.at(5).id, 0x3333);
+    EXPECT_EQ(last.at(6).id, 0x2222);
+    EXPECT_EQ(ReadCardHistory(journal_, 5).skipped, 0);
+}
+
+// The size the journal really moves aside at, through a database's own save:
+// a journal a line short of 64 MiB, its only run at the very start.
+TEST_F(HistoryFileTest, TheJournalRotatesAtItsRealSizeKeepingTheRuns) {
+    const std::string run = HistoryLine(Programmed(42, 0xBEEF, "t0"));
+    const std::string filler = HistoryLine(Saved(7, std::string(900, 'x'), "t1"));
+    {
+        std::string bytes = run;
+        while (bytes.size() + filler.size() <= kHistoryRotateBytes - 100) bytes += filler;
+        std::ofstream(journal_, std::ios::binary) << bytes;
+    }
+    const std::uintmax_t full = fs::file_size(journal_);
+    auto db = std::make_unique<CardDatabase>(kDatabaseFileName);
+    db->cards[0] = MakeCard(9, 45000, std::string(99, 'y'));
+    db->NoteCardChange(HistoryAction::Save, 0, EmptyCard());
+    ASSERT_TRUE(db->Save([](const std::string&, const std::string&) {}));
+
+    ASSERT_EQ(fs::file_size(fs::path(journal_).concat(".1")), full);
+    const std::vector<std::string> lines = LinesOf(Read(journal_));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0] + '\n', run);
+    EXPECT_EQ(ParseHistoryLine(lines[1])->code, 9u);
+    const CardHistory history = ReadCardHistory(journal_, 42);
+    ASSERT_EQ(history.entries.size(), 1u);
+    EXPECT_EQ(history.entries[0].id, 0xBEEF);
 }
 
 TEST(HistoryVersions, AVersionUndoesEveryNewerEntryOfTheCard) {
@@ -282,7 +347,8 @@ TEST_F(DatabaseHistoryTest, ProgrammingIsWrittenAtOnceWithTheSettings) {
     EXPECT_EQ(history.entries[0].action, "program");
     EXPECT_EQ(history.entries[0].id, 0x3F2A);
     EXPECT_EQ(history.entries[0].slot, 5);
-    EXPECT_EQ(history.entries[0].settings["IPLoc"], "192.168.1.50");
+    ASSERT_TRUE(history.entries[0].written);
+    EXPECT_EQ(history.entries[0].written->IPLoc[3], 50);
 }
 
 TEST_F(DatabaseHistoryTest, ImportAndMergeNoteOnlyTheCardsThatChanged) {

@@ -4,7 +4,8 @@
 #include <random>
 
 #include "device/device_image.h"
-#include "device/read_back_check.h"
+#include "db/card/image_settings.h"
+#include "db/card/read_back_check.h"
 #include "support/test_cards.h"
 
 namespace {
@@ -69,6 +70,27 @@ TEST(ReadBackCheck, CountsChangedFieldsAndAnotherGeneration) {
     EXPECT_TRUE(check.GenerationDiffers());
     EXPECT_EQ(check.Count(), 1);
     EXPECT_FALSE(check.Equal());
+}
+
+// The one rule of what a device holds is the codec's own: for any card bytes,
+// every UseSim and BalEnable value and both generations, what a device of that
+// generation reads back after taking the card's image.
+TEST(ReadBackCheck, SettingsInImageAreWhatTheDeviceReadsBack) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (int round = 0; round < 400; ++round) {
+        SettingsEntry_v20 card = EmptyCard();
+        auto* bytes = reinterpret_cast<std::uint8_t*>(&card);
+        for (std::size_t i = 0; i < kCardSize; ++i) bytes[i] = static_cast<std::uint8_t>(byte(random));
+        card.UseSim = static_cast<std::uint8_t>(round % 5);
+        card.BalEnable = static_cast<std::uint8_t>(round % 3 == 0 ? 0 : byte(random));
+        for (int generation : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", generation " << generation);
+            const std::vector<std::uint8_t> read = ReadBackOf(card, generation, 3);
+            const SettingsEntry_v20 held = SettingsInImage(card, generation);
+            EXPECT_EQ(std::memcmp(read.data(), &held, kDeviceSettingsSize), 0);
+        }
+    }
 }
 
 }  // namespace

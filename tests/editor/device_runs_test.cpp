@@ -230,6 +230,32 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ShortImage", {"--no-pacing", "--fault", "short-image"}, {}, nullptr, kReasonBadData}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
+// After a run the window knows what the device holds: a change it would not
+// get keeps the card programmed, with the note; one it would get does not.
+TEST_F(DeviceRunTest, AfterARunOnlyWhatTheDeviceGetsCounts) {
+    UseSim({"--no-pacing"});
+    SelectRow(1);
+    Click("ProgBtn");
+    ASSERT_TRUE(WaitUntil([&] { return ProgIdle(); }));
+    prompts.messages.clear();
+    auto tip = [&] { return form->cardList().data(form->cardList().index(0, 0), Qt::ToolTipRole).toString(); };
+    EXPECT_EQ(tip(), "Запрограммирована");
+
+    now += 1.0 / 24;  // an hour after the run
+    EnterEditMode();
+    Set("Edit1", "Склад");
+    Press("BitBtn2");
+    ASSERT_TRUE(prompts.messages.empty()) << prompts.messages[0].text.toStdString();
+    EXPECT_EQ(form->cardList().State(0), DeviceState::Programmed);
+    EXPECT_EQ(tip(), "Запрограммирована (изменены только данные БД)");
+
+    EnterEditMode();
+    Set("PortLoc", "6100");
+    Press("BitBtn2");
+    EXPECT_EQ(form->cardList().State(0), DeviceState::Changed);
+    EXPECT_EQ(tip(), "Изменена после программирования");
+}
+
 TEST_F(DeviceRunTest, EmptySlotAndUnknownVersionStartNoRun) {
     int drivers = 0;
     form->setDriverFactory([&drivers] {

@@ -6,6 +6,7 @@
 #include <QTableView>
 
 #include "db/history/device_state.h"
+#include "db/history/history_file.h"
 #include "editor/main_window/card_list_model.h"
 #include "locale/cp1251_text.h"
 #include "tform1_fixture.h"
@@ -134,6 +135,44 @@ TEST_F(DeviceStateListTest, TheCountFollowsAnImport) {
     EXPECT_EQ(Filter()->text(), "Требуют программирования: 1");
     EXPECT_EQ(form->cardList().State(1), DeviceState::Never);
     EXPECT_TRUE(Grid()->isRowHidden(5));
+}
+
+// Where the journal holds a card's last run, what the device would get decides,
+// once the window has read the journal: a renamed card stays programmed, with
+// the note in its tool tip; a card whose image differs needs a visit.
+TEST_F(TForm1Test, TheStatesStandOnTheJournalsRunsOnceRead) {
+    auto db = std::make_unique<CardTables>();
+    db->cards[0] = Card(30, 44002, 44001, "\xD1\xEA\xEB\xE0\xE4");  // renamed after its run
+    db->cards[1] = Card(31, 44000, 44001, "");                      // its port changed after its run
+    db->cards[2] = Card(32, 44002, 44001, "");                      // no run in the journal
+    WriteDatabase(*db);
+    SettingsEntry_v20 ran = db->cards[1];
+    ran.PortLoc[1] ^= 1;
+    const HistoryStamp stamp{"2020-06-20T12:00:00+03:00", "u", "h", "2.15"};
+    ASSERT_TRUE(AppendHistory(std::filesystem::path(DatabasePath()).concat(".history"),
+                              {ProgramEntry(stamp, 0, db->cards[0], db->cards[0]), ProgramEntry(stamp, 1, ran, ran)}));
+    StartWindow();
+    auto tip = [&](int row) {
+        return form->cardList().data(form->cardList().index(row - 1, 2), Qt::ToolTipRole).toString();
+    };
+    ASSERT_TRUE(WaitUntil([&] { return tip(1) == "Запрограммирована (изменены только данные БД)"; }))
+        << tip(1).toStdString();
+    EXPECT_EQ(form->cardList().State(1), DeviceState::Changed);
+    EXPECT_EQ(form->cardList().State(2), DeviceState::Changed);
+    auto* filter = W<QCheckBox>("StaleFilterBox");
+    EXPECT_EQ(filter->text(), "Требуют программирования: 2");
+    filter->click();
+    EXPECT_TRUE(W<QTableView>("SetsGrid")->isRowHidden(0) || form->selectedSlot() == 0);
+
+    // A save brings its own card's state up to date against its device.
+    SelectRow(1);
+    EnterEditMode();
+    Set("Pin1Edit", "9999");
+    Press("BitBtn2");
+    ASSERT_TRUE(prompts.messages.empty()) << prompts.messages[0].text.toStdString();
+    EXPECT_EQ(form->cardList().State(0), DeviceState::Changed);
+    EXPECT_EQ(tip(1), "Изменена после программирования");
+    EXPECT_EQ(filter->text(), "Требуют программирования: 3");
 }
 
 // The caption must fit whatever the count: the full table needs four digits.

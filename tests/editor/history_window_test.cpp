@@ -97,6 +97,28 @@ protected:
     std::filesystem::path Journal() const { return form->database().HistoryPath(); }
 };
 
+// A new card's entry lists its values once, under its heading, and a removed
+// card's likewise; a value shows on the side that holds it.
+TEST_F(HistoryWindowTest, ANewAndARemovedCardListTheirValuesOnce) {
+    const SettingsEntry_v20 card = form->database().cards[0];
+    const HistoryStamp stamp{"2026-12-01T09:15:02+03:00", "ivanov", "pult-2", "2.15"};
+    const HistoryEntry created = CardChangeEntry(HistoryAction::Apply, stamp, 0, EmptyCard(), card);
+    ASSERT_TRUE(
+        AppendHistory(Journal(), {CardChangeEntry(HistoryAction::Delete, stamp, 0, card, EmptyCard()), created}));
+    SelectRow(1);
+    InHistory([&](HistoryWindow& w) {
+        const std::vector<QStringList> rows = Rows(Child<QTreeWidget>(w, "HistoryEntries"));
+        ASSERT_EQ(rows.size(), 2 * (1 + created.changes.size()));
+        EXPECT_EQ(rows[0][2], "Применение");
+        EXPECT_EQ(rows[0][3], "Создана");
+        EXPECT_EQ(rows[1].mid(3), (QStringList{"Адрес 1 шлюза", "", "192.168.1.1"}));
+        const std::size_t removed = 1 + created.changes.size();
+        EXPECT_EQ(rows[removed][3], "Удалена");
+        EXPECT_EQ(rows[removed + 1].mid(3), (QStringList{"Адрес 1 шлюза", "192.168.1.1", ""}));
+        for (const QStringList& row : rows) EXPECT_NE(row[4], "0.0.0.0");
+    });
+}
+
 // A save, a programming run and a second save: three entries in the window,
 // the one field changed since programming, and the older value restored.
 TEST_F(HistoryWindowTest, ShowsTheEntriesTheChangeSinceProgrammingAndRestores) {

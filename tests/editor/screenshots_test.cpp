@@ -5,9 +5,12 @@
 #include <QImage>
 #include <QMenu>
 #include <QPushButton>
+#include <QPainter>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolButton>
+#include <QToolTip>
 #include <cstring>
 #include <fstream>
 
@@ -16,6 +19,7 @@
 #include "editor/bulk/new_card_model_dialog.h"
 #include "db/history/history_file.h"
 #include "editor/history/history_window.h"
+#include "editor/main_window/card_list_model.h"
 #include "editor/read_back/tform2.h"
 #include "support/card_files.h"
 #include "support/run_process.h"
@@ -190,6 +194,47 @@ TEST_F(ScreenshotTest, TheListWithDeviceStatesAndTheFilter) {
     Save(*form, "tform1_states");
     W<QCheckBox>("StaleFilterBox")->click();
     Save(*form, "tform1_filter");
+}
+
+// A programmed card whose object was renamed since, its row's tool tip shown:
+// the journal's run says the device needs nothing.
+TEST_F(ScreenshotTest, TheToolTipOfACardChangedOutsideTheImage) {
+    auto db = std::make_unique<CardTables>();
+    for (int slot = 0; slot < 6; ++slot) {
+        db->cards[slot] = RealisticCard(700 + slot, static_cast<std::uint8_t>(slot));
+        db->cards[slot].ProgDate = 45000.5;
+        db->cards[slot].EditDate = slot == 1 ? 45002.5 : 45000.25;
+    }
+    std::vector<HistoryEntry> runs;
+    for (int slot = 0; slot < 6; ++slot)
+        runs.push_back(ProgramEntry({"2023-03-15T12:00:00+03:00", "ivanov", "pult-2", "2.15"}, slot, db->cards[slot],
+                                    db->cards[slot]));
+    SetCardText(db->cards[1].Object, "\xD1\xEA\xEB\xE0\xE4 \xB9 2");  // "Склад № 2", renamed since
+    db->cards[3].EditDate = 45002.5;
+    db->cards[3].PortLoc[1] ^= 1;  // a change the device would get
+    WriteDatabase(*db);
+    ASSERT_TRUE(AppendHistory("ProgInfo_20.9KT.history", runs));
+    StartWindow();
+    form->show();
+    auto* grid = W<QTableView>("SetsGrid");
+    ASSERT_TRUE(WaitUntil([&] { return form->cardList().State(1) == DeviceState::Programmed; }));
+    SelectRow(2);
+    const QRect cell = grid->visualRect(grid->model()->index(1, 2));
+    const QPoint at = grid->viewport()->mapToGlobal(cell.center());
+    QToolTip::showText(at, grid->model()->data(grid->model()->index(1, 2), Qt::ToolTipRole).toString(),
+                       grid->viewport());
+    QWidget* tip = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("QTipLabel") && w->isVisible()) tip = w;
+        return tip != nullptr;
+    }));
+    // The tool tip is a window of its own: drawn onto the main window where it stands.
+    QPixmap shot = form->grab();
+    QPainter painter(&shot);
+    painter.drawPixmap(tip->mapToGlobal(QPoint(0, 0)) - form->mapToGlobal(QPoint(0, 0)), tip->grab());
+    painter.end();
+    ASSERT_TRUE(shot.save(ShotFolder() + "/tform1_state_tooltip.png"));
 }
 
 // A card saved, programmed and changed again: the window's button, and the

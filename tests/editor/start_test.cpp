@@ -142,6 +142,20 @@ TEST_F(TForm1Test, DatabaseThatCannotBeOpenedEndsStartUpWithAReport) {
         << prompts.messages[0].text.toStdString();
 }
 
+// A database file with another hard name: the window says why it will not write it, and ends.
+TEST_F(TForm1Test, ADatabaseWithOtherHardLinksEndsStartUpWithTheReason) {
+    auto db = std::make_unique<CardTables>();
+    db->cards[0] = RealisticCard(1, 1);
+    WriteDatabase(*db);
+    std::filesystem::create_hard_link(DatabasePath(), "second.9KT");
+    EXPECT_EQ(StartWindows(prompts), nullptr);
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].caption, QString("Ошибка"));
+    EXPECT_TRUE(prompts.messages[0].text.contains("не записывается: у файла есть другие жёсткие ссылки"))
+        << prompts.messages[0].text.toStdString();
+    EXPECT_FALSE(std::filesystem::exists(DatabasePath().string() + ".lock"));
+}
+
 // One writer at a time: the window holds its database for as long as it runs.
 TEST_F(TForm1Test, SecondWindowOrCliWriterOnTheOpenDatabaseIsRefused) {
     auto db = std::make_unique<CardTables>();

@@ -35,7 +35,7 @@ void TForm1Test::WriteDatabase(const CardTables& db) {
 }
 
 void TForm1Test::StartWindow() {
-    form = std::make_unique<TForm1>(prompts, [] { return kFixedNow; });
+    form = std::make_unique<TForm1>(prompts, [this] { return now; });
 }
 
 void TForm1Test::Pick(const char* name, int item) {

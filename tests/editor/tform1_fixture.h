@@ -94,5 +94,7 @@ protected:
     QTemporaryDir dir;
     QString previousDir;
     ScriptedPrompts prompts;
+    // The window's clock: kFixedNow unless a test moves it on.
+    double now = kFixedNow;
     std::unique_ptr<TForm1> form;
 };

@@ -75,6 +75,10 @@ bool IsSecretField(const CardField& field) {
 
 std::vector<const CardField*> CompareSettings(const SettingsEntry_v20& a, const SettingsEntry_v20& b) {
     std::vector<const CardField*> differing;
+    // The common answer, for the states of a whole list: nothing differs.
+    if (std::memcmp(reinterpret_cast<const std::uint8_t*>(&a), reinterpret_cast<const std::uint8_t*>(&b),
+                    kDeviceSettingsSize) == 0)
+        return differing;
     for (const CardField& field : SettingsFields()) {
         if (field.offset + field.size > kDeviceSettingsSize) continue;
         if (!SameValue(a, b, field)) differing.push_back(&field);

@@ -160,6 +160,10 @@ void SetFieldBytes(SettingsEntry_v20& card, const CardField& field, std::string_
 // image, never counts.
 std::vector<const CardField*> CompareSettings(const SettingsEntry_v20& a, const SettingsEntry_v20& b);
 
+// The programming IDs (ProgID, PrevProgID): a person reads them as four
+// hexadecimal digits (ProgIdText), as `program` prints them; JSON keeps numbers.
+constexpr bool IsProgIdField(std::string_view name) { return name == "ProgID" || name == "PrevProgID"; }
+
 // PINs, PUKs and passwords: views and printouts show them as kSecretMask
 // unless the operator asks for them.
 inline constexpr std::array<std::string_view, 7> kSecretFields = {"PPPPass",  "Pin1", "Pin2", "PassGsm1",

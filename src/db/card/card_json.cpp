@@ -12,19 +12,16 @@ namespace {
 std::string Dotted(std::span<const std::uint8_t> ip) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%u.%u.%u.%u", ip[0], ip[1], ip[2], ip[3]);
-    return JsonString(buf);
+    return buf;
 }
 
 std::string MacText(std::span<const std::uint8_t> mac) {
     char buf[18];
     std::snprintf(buf, sizeof buf, "%02X:%02X:%02X:%02X:%02X:%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
-    return JsonString(buf);
+    return buf;
 }
 
-std::string Date(double days) {
-    if (!(days >= 0.001)) return "null";
-    return JsonString(DayCountIso(days));
-}
+bool IsNever(double days) { return !(days >= 0.001); }
 
 std::string ByteArray(std::span<const std::uint8_t> bytes) {
     std::string out = "[";
@@ -65,16 +62,40 @@ std::string JsonString(const std::string& utf8) {
 
 std::string FieldJson(const SettingsEntry_v20& card, const CardField& field) {
     switch (field.kind) {
-        case FieldKind::Octets: return Dotted(FieldBytes(card, field));
-        case FieldKind::Mac: return MacText(FieldBytes(card, field));
+        case FieldKind::Octets: return JsonString(Dotted(FieldBytes(card, field)));
+        case FieldKind::Mac: return JsonString(MacText(FieldBytes(card, field)));
         case FieldKind::Text: return JsonString(Cp1251ToUtf8(FieldText(card, field)));
         case FieldKind::Bytes: return ByteArray(FieldBytes(card, field));
-        case FieldKind::Date: return Date(FieldDate(card, field));
+        case FieldKind::Date: {
+            const double days = FieldDate(card, field);
+            return IsNever(days) ? "null" : JsonString(DayCountIso(days));
+        }
         case FieldKind::Port:
         case FieldKind::Number:
         case FieldKind::FlagBits: break;
     }
     return std::to_string(FieldNumber(card, field));
+}
+
+nlohmann::ordered_json FieldJsonValue(const SettingsEntry_v20& card, const CardField& field) {
+    switch (field.kind) {
+        case FieldKind::Octets: return Dotted(FieldBytes(card, field));
+        case FieldKind::Mac: return MacText(FieldBytes(card, field));
+        case FieldKind::Text: return Cp1251ToUtf8(FieldText(card, field));
+        case FieldKind::Bytes: {
+            nlohmann::ordered_json bytes = nlohmann::ordered_json::array();
+            for (std::uint8_t b : FieldBytes(card, field)) bytes.push_back(b);
+            return bytes;
+        }
+        case FieldKind::Date: {
+            const double days = FieldDate(card, field);
+            return IsNever(days) ? nlohmann::ordered_json() : nlohmann::ordered_json(DayCountIso(days));
+        }
+        case FieldKind::Port:
+        case FieldKind::Number:
+        case FieldKind::FlagBits: break;
+    }
+    return FieldNumber(card, field);
 }
 
 std::string FieldShown(const SettingsEntry_v20& card, const CardField& field) {

@@ -2,6 +2,7 @@
 // ports as numbers, MAC as 00:1A:2B:3C:4D:5E, dates ISO 8601 local or null.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,9 @@ enum class CardScope {
 
 // One field's value as JSON.
 std::string FieldJson(const SettingsEntry_v20& card, const CardField& field);
+// The same value built as a JSON value (what parsing FieldJson gives), for
+// the change history, which keeps thousands of them at a time.
+nlohmann::ordered_json FieldJsonValue(const SettingsEntry_v20& card, const CardField& field);
 // The same value as the text printer shows it: strings without their quotes.
 std::string FieldShown(const SettingsEntry_v20& card, const CardField& field);
 

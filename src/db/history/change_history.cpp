@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
-#include <stdexcept>
 #include <map>
+#include <optional>
+#include <stdexcept>
 
 #include "db/card/card_fields.h"
 #include "db/card/card_json.h"
+#include "db/card/field_value.h"
+#include "db/history/program_line.h"
+#include "db/history/settings_hex.h"
 
 namespace {
 
@@ -14,9 +18,7 @@ constexpr std::string_view kActionKeys[] = {"save", "delete", "program", "import
 constexpr std::string_view kActionTitles[] = {"Сохранение", "Удаление",       "Программирование", "Импорт",
                                               "Слияние",    "Восстановление", "Применение"};
 
-HistoryJson FieldValue(const SettingsEntry_v20& card, const CardField& field) {
-    return HistoryJson::parse(FieldJson(card, field));
-}
+HistoryJson ValueOf(const SettingsEntry_v20& card, const CardField& field) { return FieldJsonValue(card, field); }
 
 bool SameBytes(const SettingsEntry_v20& a, const SettingsEntry_v20& b, const CardField& field) {
     return std::memcmp(reinterpret_cast<const char*>(&a) + field.offset,
@@ -33,16 +35,79 @@ bool Differs(const SettingsEntry_v20& a, const SettingsEntry_v20& b, const CardF
 // out what they switch off) and the firmware generation.
 constexpr std::string_view kImageShapingFields[] = {"UseSim", "BalEnable", "Version"};
 
-// What a device holds after a run: the settings block (its tail drawn afresh
-// for the image, so left out) and the fields that shaped the image.
-HistoryJson WrittenSettings(const SettingsEntry_v20& card) {
+// What a device holds after a run, as a card: the settings block (its tail
+// drawn afresh for the image, so left out) and the fields that shaped the
+// image; the rest empty.
+SettingsEntry_v20 WrittenCard(const SettingsEntry_v20& card) {
+    SettingsEntry_v20 written = EmptyCard();
+    std::memcpy(&written, &card, kDeviceSettingsSize);
+    written.UseSim = card.UseSim;
+    written.BalEnable = card.BalEnable;
+    written.Version = card.Version;
+    return written;
+}
+
+// The settings written as `history --json` prints them: each field as
+// `show --json` prints it.
+HistoryJson WrittenSettingsJson(const SettingsEntry_v20& written) {
     HistoryJson settings = HistoryJson::object();
     for (const CardField& field : SettingsFields()) {
-        if (CountsAsChange(field)) settings[std::string(field.name)] = FieldValue(card, field);
+        if (CountsAsChange(field)) settings[std::string(field.name)] = ValueOf(written, field);
     }
     for (std::string_view name : kImageShapingFields)
-        settings[std::string(name)] = FieldValue(card, *FindCardField(name));
+        settings[std::string(name)] = ValueOf(written, *FindCardField(name));
     return settings;
+}
+
+// The settings a journal line of the earlier form names, as a card.
+SettingsEntry_v20 WrittenFromJson(const HistoryJson& settings) {
+    SettingsEntry_v20 card = EmptyCard();
+    for (const auto& item : settings.items()) {
+        if (const CardField* field = FindCardField(item.key()))
+            SetFieldFromJson(card, *field, nlohmann::json(item.value()));
+    }
+    return WrittenCard(card);
+}
+
+// The settings block and the shaping fields of the journal's "written" object.
+SettingsEntry_v20 WrittenFromLine(const HistoryJson& written) {
+    std::optional<SettingsEntry_v20> card = SettingsFromHex(written.at("settings").get_ref<const std::string&>());
+    if (!card) throw std::invalid_argument("settings");
+    auto byteValue = [&](const char* key) {
+        const HistoryJson& value = written.at(key);
+        if (!value.is_number_unsigned() || value.get<std::uint64_t>() > 0xFF) throw std::invalid_argument(key);
+        return static_cast<std::uint8_t>(value.get<std::uint64_t>());
+    };
+    card->UseSim = byteValue("UseSim");
+    card->BalEnable = byteValue("BalEnable");
+    card->Version = byteValue("Version");
+    return *card;
+}
+
+// Each field's value in the empty card, by its index in the field table: what
+// a new card changes from and a removed one to.
+const HistoryJson& EmptyValue(const CardField& field) {
+    static const std::vector<HistoryJson> values = [] {
+        std::vector<HistoryJson> made;
+        const SettingsEntry_v20 empty = EmptyCard();
+        for (const CardField& f : AllCardFields()) made.push_back(ValueOf(empty, f));
+        return made;
+    }();
+    return values[static_cast<std::size_t>(&field - AllCardFields().data())];
+}
+
+std::string TitleOf(const std::string& name, std::string fallback = {}) {
+    const CardField* field = FindCardField(name);
+    return field != nullptr ? std::string(field->title) : std::move(fallback);
+}
+
+// A new card's value, or a removed one's, with the empty card on the other side.
+FieldChange OneSided(const std::string& name, const HistoryJson& value, ChangeForm form) {
+    const CardField* field = FindCardField(name);
+    const HistoryJson empty = field != nullptr ? EmptyValue(*field) : HistoryJson();
+    FieldChange change{name, TitleOf(name), empty, value};
+    if (form == ChangeForm::Removed) std::swap(change.before, change.after);
+    return change;
 }
 
 // A secret shows as the mask; an empty one stays empty, which tells nothing.
@@ -83,10 +148,33 @@ std::vector<FieldChange> CardChanges(const SettingsEntry_v20& before, const Sett
     for (const CardField& field : AllCardFields()) {
         if (!CountsAsChange(field) || !Differs(before, after, field)) continue;
         changes.push_back(
-            {std::string(field.name), std::string(field.title), FieldValue(before, field), FieldValue(after, field)});
+            {std::string(field.name), std::string(field.title), ValueOf(before, field), ValueOf(after, field)});
     }
     return changes;
 }
+
+namespace {
+
+// Which code an entry of a card's change names, and its form.
+struct CardPlace {
+    std::uint32_t code = 0;
+    std::optional<std::uint32_t> previousCode;
+    ChangeForm form = ChangeForm::Changed;
+};
+
+CardPlace PlaceOf(const SettingsEntry_v20& before, const SettingsEntry_v20& after) {
+    CardPlace place;
+    // Copies of the packed codes: a reference to one would be misaligned.
+    const std::uint32_t was = before.KodUoo;
+    const std::uint32_t is = after.KodUoo;
+    place.code = IsSlotInUse(after) ? is : was;
+    if (IsSlotInUse(before) && IsSlotInUse(after) && was != is) place.previousCode = was;
+    if (!IsSlotInUse(before) && IsSlotInUse(after)) place.form = ChangeForm::Created;
+    if (IsSlotInUse(before) && !IsSlotInUse(after)) place.form = ChangeForm::Removed;
+    return place;
+}
+
+}  // namespace
 
 HistoryEntry CardChangeEntry(HistoryAction action, const HistoryStamp& stamp, int slot, const SettingsEntry_v20& before,
                              const SettingsEntry_v20& after) {
@@ -94,11 +182,10 @@ HistoryEntry CardChangeEntry(HistoryAction action, const HistoryStamp& stamp, in
     entry.action = HistoryActionKey(action);
     entry.stamp = stamp;
     entry.slot = slot;
-    // Copies of the packed codes: a reference to one would be misaligned.
-    const std::uint32_t was = before.KodUoo;
-    const std::uint32_t is = after.KodUoo;
-    entry.code = IsSlotInUse(after) ? is : was;
-    if (IsSlotInUse(before) && IsSlotInUse(after) && was != is) entry.previousCode = was;
+    const CardPlace place = PlaceOf(before, after);
+    entry.code = place.code;
+    entry.previousCode = place.previousCode;
+    entry.form = place.form;
     entry.changes = CardChanges(before, after);
     return entry;
 }
@@ -107,12 +194,241 @@ HistoryEntry ProgramEntry(const HistoryStamp& stamp, int slot, const SettingsEnt
                           const SettingsEntry_v20& programmed) {
     HistoryEntry entry = CardChangeEntry(HistoryAction::Program, stamp, slot, before, programmed);
     entry.id = std::uint16_t{programmed.ProgID};
-    entry.settings = WrittenSettings(programmed);
+    entry.written = WrittenCard(programmed);
     return entry;
 }
 
-std::vector<HistoryEntry> TableChangeEntries(HistoryAction action, const HistoryStamp& stamp, const CardTable& before,
-                                             const CardTable& after, const std::string& file) {
+namespace {
+
+// The keys every form shares, in the journal's order.
+HistoryJson EntryHead(const HistoryEntry& entry) {
+    HistoryJson j = HistoryJson::object();
+    j["action"] = entry.action;
+    j["time"] = entry.stamp.time;
+    j["user"] = entry.stamp.user;
+    j["host"] = entry.stamp.host;
+    j["version"] = entry.stamp.version;
+    j["code"] = entry.code;
+    if (entry.previousCode) j["previous_code"] = *entry.previousCode;
+    j["slot"] = entry.slot;
+    if (entry.id) j["id"] = ProgIdText(*entry.id);
+    if (!entry.file.empty()) j["file"] = entry.file;
+    if (!entry.restoredFrom.empty()) j["restored_from"] = entry.restoredFrom;
+    return j;
+}
+
+// A value of a field as the journal writes it: texts, numbers and arrays of
+// them by hand (thousands at a time in a whole-database import), anything
+// else as the library prints it.
+void AppendValue(std::string& out, const HistoryJson& value) {
+    switch (value.type()) {
+        case HistoryJson::value_t::string: out += JsonString(value.get_ref<const std::string&>()); return;
+        case HistoryJson::value_t::number_unsigned: out += std::to_string(value.get<std::uint64_t>()); return;
+        case HistoryJson::value_t::number_integer: out += std::to_string(value.get<std::int64_t>()); return;
+        case HistoryJson::value_t::null: out += "null"; return;
+        case HistoryJson::value_t::array:
+            out += '[';
+            for (std::size_t i = 0; i < value.size(); ++i) {
+                if (i > 0) out += ',';
+                AppendValue(out, value[i]);
+            }
+            out += ']';
+            return;
+        default: out += value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); return;
+    }
+}
+
+// The fields of the entry's form as one JSON object: a name given twice keeps
+// its first place and its last value, as a JSON object read back would.
+void AppendFields(std::string& out, const HistoryEntry& entry) {
+    std::vector<std::size_t> kept;  // for each name in its first place, its last change
+    kept.reserve(entry.changes.size());
+    for (std::size_t i = 0; i < entry.changes.size(); ++i) {
+        const auto same = std::find_if(kept.begin(), kept.end(),
+                                       [&](std::size_t k) { return entry.changes[k].field == entry.changes[i].field; });
+        if (same == kept.end())
+            kept.push_back(i);
+        else
+            *same = i;
+    }
+    out += '{';
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        const FieldChange& change = entry.changes[kept[k]];
+        if (k > 0) out += ',';
+        out += JsonString(change.field);
+        out += ':';
+        switch (entry.form) {
+            case ChangeForm::Changed:
+                out += '[';
+                AppendValue(out, change.before);
+                out += ',';
+                AppendValue(out, change.after);
+                out += ']';
+                break;
+            case ChangeForm::Created: AppendValue(out, change.after); break;
+            case ChangeForm::Removed: AppendValue(out, change.before); break;
+        }
+    }
+    out += '}';
+}
+
+constexpr std::string_view kFormKeys[] = {"changed", "created", "removed"};
+
+void ReadChanges(const HistoryJson& j, HistoryEntry& entry) {
+    if (j.contains("changes")) {
+        // The earlier form: an array of {"field", "title", "before", "after"}.
+        for (const HistoryJson& change : j["changes"]) {
+            const std::string name = change.at("field").get<std::string>();
+            entry.changes.push_back({name, TitleOf(name, change.value("title", "")),
+                                     change.value("before", HistoryJson()), change.value("after", HistoryJson())});
+        }
+        return;
+    }
+    for (ChangeForm form : {ChangeForm::Changed, ChangeForm::Created, ChangeForm::Removed}) {
+        const auto key = std::string(kFormKeys[static_cast<int>(form)]);
+        if (!j.contains(key)) continue;
+        const HistoryJson& fields = j[key];
+        if (!fields.is_object()) throw std::invalid_argument(key);
+        entry.form = form;
+        for (const auto& item : fields.items()) {
+            if (form != ChangeForm::Changed) {
+                entry.changes.push_back(OneSided(item.key(), item.value(), form));
+                continue;
+            }
+            const HistoryJson& pair = item.value();
+            if (!pair.is_array() || pair.size() != 2) throw std::invalid_argument(item.key());
+            entry.changes.push_back({item.key(), TitleOf(item.key()), pair[0], pair[1]});
+        }
+        return;
+    }
+}
+
+}  // namespace
+
+HistoryJson HistoryEntryJson(const HistoryEntry& entry, bool showSecrets) {
+    const HistoryEntry shown = showSecrets ? entry : MaskSecrets(entry);
+    HistoryJson j = EntryHead(shown);
+    HistoryJson changes = HistoryJson::array();
+    for (const FieldChange& change : shown.changes) {
+        changes.push_back(
+            {{"field", change.field}, {"title", change.title}, {"before", change.before}, {"after", change.after}});
+    }
+    j["changes"] = std::move(changes);
+    if (shown.written) {
+        HistoryJson settings = WrittenSettingsJson(*shown.written);
+        if (!showSecrets) {
+            for (auto& item : settings.items()) {
+                if (IsSecret(item.key())) Mask(item.value());
+            }
+        }
+        j["settings"] = std::move(settings);
+    }
+    return j;
+}
+
+namespace {
+
+// A text as the journal prints it: JSON, broken UTF-8 replaced.
+std::string JsonText(const std::string& text) {
+    return HistoryJson(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// What every entry of one run of the program shares, printed once a batch:
+// `{"action":…,"time":…,"user":…,"host":…,"version":…`.
+std::string LineStart(std::string_view action, const HistoryStamp& stamp) {
+    return "{\"action\":" + JsonText(std::string(action)) + ",\"time\":" + JsonText(stamp.time) +
+           ",\"user\":" + JsonText(stamp.user) + ",\"host\":" + JsonText(stamp.host) +
+           ",\"version\":" + JsonText(stamp.version);
+}
+
+// The entry's own place: `,"code":…` up to `restored_from`, the texts of the
+// file and the source entry already printed (empty: left out).
+void AppendPlace(std::string& line, std::uint32_t code, std::optional<std::uint32_t> previousCode, int slot,
+                 std::optional<std::uint16_t> id, const std::string& fileText, const std::string& restoredText) {
+    line += ",\"code\":" + std::to_string(code);
+    if (previousCode) line += ",\"previous_code\":" + std::to_string(*previousCode);
+    line += ",\"slot\":" + std::to_string(slot);
+    if (id) line += ",\"id\":" + JsonText(ProgIdText(*id));
+    if (!fileText.empty()) line += ",\"file\":" + fileText;
+    if (!restoredText.empty()) line += ",\"restored_from\":" + restoredText;
+}
+
+void AppendFormKey(std::string& line, ChangeForm form) {
+    line += ",\"";
+    line += kFormKeys[static_cast<int>(form)];
+    line += "\":";
+}
+
+}  // namespace
+
+std::string HistoryLine(const HistoryEntry& entry) {
+    std::string line = LineStart(entry.action, entry.stamp);
+    AppendPlace(line, entry.code, entry.previousCode, entry.slot, entry.id,
+                entry.file.empty() ? std::string() : JsonText(entry.file),
+                entry.restoredFrom.empty() ? std::string() : JsonText(entry.restoredFrom));
+    AppendFormKey(line, entry.form);
+    AppendFields(line, entry);
+    if (entry.written) {
+        const SettingsEntry_v20& written = *entry.written;
+        line += R"(,"written":{"settings":")" + SettingsHex(written) + R"(","UseSim":)" +
+                std::to_string(written.UseSim) + R"(,"BalEnable":)" + std::to_string(written.BalEnable) +
+                R"(,"Version":)" + std::to_string(written.Version) + '}';
+    }
+    line += "}\n";
+    return line;
+}
+
+namespace {
+
+// A card's value as the journal prints it, straight from the card: the text
+// AppendValue gives for the value FieldJsonValue builds.
+void AppendCardValue(std::string& line, const SettingsEntry_v20& card, const CardField& field) {
+    line += FieldJson(card, field);
+}
+
+// The line of one card's change in `slot`, printed straight from the cards:
+// HistoryLine(CardChangeEntry(…)) to the byte. `start` (LineStart), the file's
+// and the source entry's texts come printed. Empty for a card that did not
+// change, unless `evenUnchanged`.
+std::string CardLine(const std::string& start, const std::string& fileText, int slot, const SettingsEntry_v20& before,
+                     const SettingsEntry_v20& after, const std::string& restoredText, bool evenUnchanged) {
+    const CardPlace place = PlaceOf(before, after);
+    std::string line = start;
+    AppendPlace(line, place.code, place.previousCode, slot, std::nullopt, fileText, restoredText);
+    AppendFormKey(line, place.form);
+    line += '{';
+    bool any = false;
+    if (std::memcmp(reinterpret_cast<const std::uint8_t*>(&before), reinterpret_cast<const std::uint8_t*>(&after),
+                    kCardSize) != 0) {
+        for (const CardField& field : AllCardFields()) {
+            if (!CountsAsChange(field) || !Differs(before, after, field)) continue;
+            if (any) line += ',';
+            any = true;
+            line += '"';
+            line += field.name;  // the table's names need no escapes
+            line += "\":";
+            switch (place.form) {
+                case ChangeForm::Changed:
+                    line += '[';
+                    AppendCardValue(line, before, field);
+                    line += ',';
+                    AppendCardValue(line, after, field);
+                    line += ']';
+                    break;
+                case ChangeForm::Created: AppendCardValue(line, after, field); break;
+                case ChangeForm::Removed: AppendCardValue(line, before, field); break;
+            }
+        }
+    }
+    if (!any && !evenUnchanged) return {};
+    line += "}}\n";
+    return line;
+}
+
+}  // namespace
+
+std::string TableChangeLines(HistoryAction action, const HistoryStamp& stamp, const CardTable& before,
+                             const CardTable& after, const std::string& file) {
     // Slots of each code in slot order; the n-th card of a code before pairs with its n-th after.
     using Slots = std::map<std::uint32_t, std::vector<int>>;
     auto slotsByCode = [](const CardTable& cards) {
@@ -126,12 +442,11 @@ std::vector<HistoryEntry> TableChangeEntries(HistoryAction action, const History
     const Slots old = slotsByCode(before);
     const Slots now = slotsByCode(after);
     const SettingsEntry_v20 empty = EmptyCard();
-    std::vector<HistoryEntry> entries;
+    const std::string start = LineStart(HistoryActionKey(action), stamp);
+    const std::string fileText = file.empty() ? std::string() : JsonText(file);
+    std::string lines;
     auto add = [&](int slot, const SettingsEntry_v20& from, const SettingsEntry_v20& to) {
-        HistoryEntry entry = CardChangeEntry(action, stamp, slot, from, to);
-        if (entry.changes.empty()) return;
-        entry.file = file;
-        entries.push_back(std::move(entry));
+        lines += CardLine(start, fileText, slot, from, to, {}, false);
     };
     static const std::vector<int> kNone;
     auto slotsOf = [](const Slots& slots, std::uint32_t code) -> const std::vector<int>& {
@@ -153,37 +468,17 @@ std::vector<HistoryEntry> TableChangeEntries(HistoryAction action, const History
                 add(was[i], before[was[i]], empty);
         }
     }
-    return entries;
+    return lines;
 }
 
-HistoryJson HistoryEntryJson(const HistoryEntry& entry) {
-    HistoryJson j = HistoryJson::object();
-    j["action"] = entry.action;
-    j["time"] = entry.stamp.time;
-    j["user"] = entry.stamp.user;
-    j["host"] = entry.stamp.host;
-    j["version"] = entry.stamp.version;
-    j["code"] = entry.code;
-    if (entry.previousCode) j["previous_code"] = *entry.previousCode;
-    j["slot"] = entry.slot;
-    if (entry.id) j["id"] = ProgIdText(*entry.id);
-    if (!entry.file.empty()) j["file"] = entry.file;
-    if (!entry.restoredFrom.empty()) j["restored_from"] = entry.restoredFrom;
-    HistoryJson changes = HistoryJson::array();
-    for (const FieldChange& change : entry.changes) {
-        changes.push_back(
-            {{"field", change.field}, {"title", change.title}, {"before", change.before}, {"after", change.after}});
-    }
-    j["changes"] = std::move(changes);
-    if (!entry.settings.is_null()) j["settings"] = entry.settings;
-    return j;
-}
-
-std::string HistoryLine(const HistoryEntry& entry) {
-    return HistoryEntryJson(entry).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + '\n';
+std::string CardChangeLine(HistoryAction action, const HistoryStamp& stamp, int slot, const SettingsEntry_v20& before,
+                           const SettingsEntry_v20& after, const std::string& restoredFrom) {
+    return CardLine(LineStart(HistoryActionKey(action), stamp), {}, slot, before, after,
+                    restoredFrom.empty() ? std::string() : JsonText(restoredFrom), true);
 }
 
 std::optional<HistoryEntry> ParseHistoryLine(std::string_view line) {
+    if (std::optional<HistoryEntry> run = ReadPlainProgramLine(line)) return run;
     const HistoryJson j = HistoryJson::parse(line, nullptr, false);
     if (!j.is_object()) return std::nullopt;
     try {
@@ -203,13 +498,12 @@ std::optional<HistoryEntry> ParseHistoryLine(std::string_view line) {
         }
         entry.file = j.value("file", "");
         entry.restoredFrom = j.value("restored_from", "");
-        if (j.contains("changes")) {
-            for (const HistoryJson& change : j["changes"]) {
-                entry.changes.push_back({change.at("field").get<std::string>(), change.value("title", ""),
-                                         change.value("before", HistoryJson()), change.value("after", HistoryJson())});
-            }
+        ReadChanges(j, entry);
+        if (j.contains("written")) {
+            entry.written = WrittenFromLine(j["written"]);
+        } else if (j.contains("settings") && j["settings"].is_object()) {
+            entry.written = WrittenFromJson(j["settings"]);
         }
-        if (j.contains("settings") && j["settings"].is_object()) entry.settings = j["settings"];
         return entry;
     } catch (const std::exception&) {
         return std::nullopt;
@@ -221,11 +515,6 @@ HistoryEntry MaskSecrets(HistoryEntry entry) {
         if (!IsSecret(change.field)) continue;
         Mask(change.before);
         Mask(change.after);
-    }
-    if (entry.settings.is_object()) {
-        for (auto& item : entry.settings.items()) {
-            if (IsSecret(item.key())) Mask(item.value());
-        }
     }
     return entry;
 }

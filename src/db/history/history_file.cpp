@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,20 @@ std::optional<std::uint32_t> NumberAfter(std::string_view line, std::size_t at, 
     return value;
 }
 
+// The code of a line in the writer's form: `"code":` once, after the action,
+// time and stamp, a number, then `,"`. Nothing for any other form.
+std::optional<std::uint32_t> WrittenCode(std::string_view line) {
+    constexpr std::string_view kCode = "\"code\":";
+    const std::size_t at = line.find(kCode);
+    if (at == std::string_view::npos || line.find(kCode, at + 1) != std::string_view::npos) return std::nullopt;
+    std::uint32_t value = 0;
+    const char* begin = line.data() + at + kCode.size();
+    const auto [end, error] = std::from_chars(begin, line.data() + line.size(), value);
+    if (error != std::errc() || end == begin || line.substr(static_cast<std::size_t>(end - line.data()), 2) != ",\"")
+        return std::nullopt;
+    return value;
+}
+
 enum class LineMatch { No, Maybe };
 
 // Whether a line may be an entry of `code`, read off its code keys without
@@ -49,9 +64,12 @@ LineMatch MayName(std::string_view line, std::uint32_t code) {
     return previous && *previous == code ? LineMatch::Maybe : LineMatch::No;
 }
 
+// A line the writer could have written: one JSON object, nothing around it.
+bool LooksWhole(std::string_view line) { return !line.empty() && line.front() == '{' && line.back() == '}'; }
+
 void TakeLine(std::string_view line, std::uint32_t code, CardHistory& history) {
     if (line.empty()) return;
-    if (line.front() != '{' || line.back() != '}') {
+    if (!LooksWhole(line)) {
         ++history.skipped;
         return;
     }
@@ -64,10 +82,11 @@ void TakeLine(std::string_view line, std::uint32_t code, CardHistory& history) {
     if (entry->code == code || entry->previousCode == code) history.entries.push_back(std::move(*entry));
 }
 
-// Reads the file from its end in pieces of a fixed size through one buffer:
-// the newest entries come first, and a long journal costs no more memory than
-// a piece and the longest line.
-void ReadNewestFirst(const fs::path& name, std::uint32_t code, std::size_t pieceBytes, CardHistory& history) {
+// Hands every line of the file to `take`, newest first. The file is read from
+// its end in pieces of a fixed size through one buffer: a long journal costs
+// no more memory than a piece and the longest line.
+template <typename Take>
+void ForEachLineNewestFirst(const fs::path& name, std::size_t pieceBytes, Take take) {
     const std::optional<fs::path> target = WriteTarget(name);
     if (!target || KindOfFile(*target) != FileKind::Regular) return;
     std::ifstream in(*target, std::ios::binary);
@@ -78,6 +97,7 @@ void ReadNewestFirst(const fs::path& name, std::uint32_t code, std::size_t piece
 
     const std::size_t kPiece = std::max<std::size_t>(pieceBytes, 1);
     std::vector<char> buffer;
+    std::vector<std::size_t> newlines;
     std::size_t carried = 0;  // the start of a line whose end was read before, kept after the piece
     for (auto position = static_cast<std::uint64_t>(size); position > 0;) {
         const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, position));
@@ -86,15 +106,66 @@ void ReadNewestFirst(const fs::path& name, std::uint32_t code, std::size_t piece
         std::memmove(buffer.data() + piece, buffer.data(), carried);
         in.seekg(static_cast<std::streamoff>(position));
         if (!in.read(buffer.data(), static_cast<std::streamsize>(piece))) return;
+        // The line feeds lie in the new piece alone; found forwards (the fast
+        // search), the lines are handed over backwards.
+        const std::string_view fresh(buffer.data(), piece);
+        newlines.clear();
+        for (std::size_t at = fresh.find('\n'); at != std::string_view::npos; at = fresh.find('\n', at + 1))
+            newlines.push_back(at);
         std::size_t end = piece + carried;
-        for (std::size_t newline = std::string_view(buffer.data(), end).rfind('\n'); newline != std::string_view::npos;
-             newline = std::string_view(buffer.data(), end).rfind('\n')) {
-            TakeLine(std::string_view(buffer.data() + newline + 1, end - newline - 1), code, history);
-            end = newline;
+        for (auto it = newlines.rbegin(); it != newlines.rend(); ++it) {
+            take(std::string_view(buffer.data() + *it + 1, end - *it - 1));
+            end = *it;
         }
         carried = end;
     }
-    TakeLine(std::string_view(buffer.data(), carried), code, history);
+    take(std::string_view(buffer.data(), carried));
+}
+
+void ReadNewestFirst(const fs::path& name, std::uint32_t code, std::size_t pieceBytes, CardHistory& history) {
+    ForEachLineNewestFirst(name, pieceBytes, [&](std::string_view line) { TakeLine(line, code, history); });
+}
+
+bool SameProgramEntry(const HistoryEntry& a, const HistoryEntry& b) {
+    return a.action == HistoryActionKey(HistoryAction::Program) && a.action == b.action && a.code == b.code &&
+           a.id == b.id && a.slot == b.slot && a.stamp.time == b.stamp.time;
+}
+
+// Whether a line may be a `program` entry, without parsing it: the action's
+// word, or an escape that could spell it.
+bool MayBeProgramEntry(std::string_view line) {
+    return line.find("program") != std::string_view::npos || line.find('\\') != std::string_view::npos;
+}
+
+// Hands `take` the newest `program` entry of every code, with its line,
+// newest first, from the journal and then its older copy.
+template <typename Take>
+void ForEachLastProgramEntry(const fs::path& journal, std::size_t pieceBytes, Take take) {
+    std::unordered_map<std::uint32_t, bool> found;
+    auto visit = [&](std::string_view line) {
+        if (!LooksWhole(line) || !MayBeProgramEntry(line)) return;
+        // An older run of a code already found needs no parsing.
+        if (const std::optional<std::uint32_t> code = WrittenCode(line); code && found.count(*code)) return;
+        std::optional<HistoryEntry> entry = ParseHistoryLine(line);
+        if (!entry || entry->action != HistoryActionKey(HistoryAction::Program)) return;
+        // Only a line the card's own history would read (ReadCardHistory's filter) counts.
+        if (MayName(line, entry->code) == LineMatch::No) return;
+        if (!found.emplace(entry->code, true).second) return;
+        take(line, std::move(*entry));
+    };
+    ForEachLineNewestFirst(journal, pieceBytes, visit);
+    ForEachLineNewestFirst(OlderHistoryFile(journal), pieceBytes, visit);
+}
+
+// The lines a new journal starts with: the newest `program` entry of every
+// code, oldest first, as they were written.
+std::string CarriedProgramLines(const fs::path& journal) {
+    std::vector<std::string> lines;
+    ForEachLastProgramEntry(journal, kHistoryPieceBytes,
+                            [&](std::string_view line, HistoryEntry&&) { lines.emplace_back(line); });
+    std::string carried;
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) carried.append(*it).append(1, '\n');
+    return carried;
 }
 
 }  // namespace
@@ -108,12 +179,39 @@ fs::path HistoryFileOf(const fs::path& database) {
 bool AppendHistory(const fs::path& journal, const std::vector<HistoryEntry>& entries, std::uint64_t rotateAt) {
     std::string lines;
     for (const HistoryEntry& entry : entries) lines += HistoryLine(entry);
-    return AppendToFile(journal, lines, rotateAt);
+    return AppendHistoryLines(journal, lines, rotateAt);
+}
+
+bool AppendHistoryLines(const fs::path& journal, const std::string& lines, std::uint64_t rotateAt) {
+    std::error_code error;
+    const std::optional<fs::path> target = WriteTarget(journal);
+    const std::uintmax_t size = target ? fs::file_size(*target, error) : 0;
+    // A journal that cannot move aside still takes the entries: losing them would be worse than its size.
+    if (!error && size > 0 && size + lines.size() > rotateAt) StartFileAfresh(journal, CarriedProgramLines(journal));
+    return AppendToFile(journal, lines);
 }
 
 CardHistory ReadCardHistory(const fs::path& journal, std::uint32_t code, std::size_t pieceBytes) {
     CardHistory history;
     ReadNewestFirst(journal, code, pieceBytes, history);
-    ReadNewestFirst(OlderHistoryFile(journal), code, pieceBytes, history);
+    CardHistory older;
+    ReadNewestFirst(OlderHistoryFile(journal), code, pieceBytes, older);
+    // The copies a rotation put at the start of the journal give way to the entries themselves.
+    std::erase_if(history.entries, [&](const HistoryEntry& entry) {
+        return std::any_of(older.entries.begin(), older.entries.end(),
+                           [&](const HistoryEntry& other) { return SameProgramEntry(entry, other); });
+    });
+    history.entries.insert(history.entries.end(), std::make_move_iterator(older.entries.begin()),
+                           std::make_move_iterator(older.entries.end()));
+    history.skipped += older.skipped;
     return history;
+}
+
+std::unordered_map<std::uint32_t, HistoryEntry> LastProgramEntries(const fs::path& journal, std::size_t pieceBytes) {
+    std::unordered_map<std::uint32_t, HistoryEntry> entries;
+    ForEachLastProgramEntry(journal, pieceBytes, [&](std::string_view, HistoryEntry&& entry) {
+        const std::uint32_t code = entry.code;
+        entries.emplace(code, std::move(entry));
+    });
+    return entries;
 }

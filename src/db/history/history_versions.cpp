@@ -21,15 +21,7 @@ const HistoryEntry* LastProgramEntry(const std::vector<HistoryEntry>& newestFirs
     return nullptr;
 }
 
-SettingsEntry_v20 ProgrammedCard(const HistoryEntry& program) {
-    SettingsEntry_v20 card = EmptyCard();
-    if (!program.settings.is_object()) return card;
-    for (const auto& item : program.settings.items()) {
-        if (const CardField* field = FindCardField(item.key()))
-            SetFieldFromJson(card, *field, nlohmann::json(item.value()));
-    }
-    return card;
-}
+SettingsEntry_v20 ProgrammedCard(const HistoryEntry& program) { return program.written.value_or(EmptyCard()); }
 
 SettingsEntry_v20 CardVersion(const std::vector<HistoryEntry>& newestFirst, std::size_t index,
                               const SettingsEntry_v20& current) {

@@ -137,26 +137,15 @@ bool EndsInLineFeed(int fd, off_t size) {
 
 }  // namespace
 
-bool AppendToFile(const fs::path& name, std::string_view bytes, std::uint64_t rotateAt) {
+bool AppendToFile(const fs::path& name, std::string_view bytes) {
     const std::optional<fs::path> target = WriteTarget(name);
     if (!target) return false;
-    int fd = OpenForAppend(*target);
+    const int fd = OpenForAppend(*target);
     if (fd < 0) return false;
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         ::close(fd);
         return false;
-    }
-    if (st.st_size > 0 && static_cast<std::uint64_t>(st.st_size) + bytes.size() > rotateAt) {
-        ::close(fd);
-        fs::path older = *target;
-        older += ".1";
-        ::rename(target->c_str(), older.c_str());
-        fd = OpenForAppend(*target);
-        if (fd < 0 || ::fstat(fd, &st) != 0) {
-            if (fd >= 0) ::close(fd);
-            return false;
-        }
     }
     std::string data;
     data.reserve(bytes.size() + 1);
@@ -166,6 +155,45 @@ bool AppendToFile(const fs::path& name, std::string_view bytes, std::uint64_t ro
     const bool ok = WriteAll(fd, data.data(), data.size()) && syncCall(fd) == 0;
     if (!ok && ::ftruncate(fd, st.st_size) == 0) syncCall(fd);
     return ::close(fd) == 0 && ok;
+}
+
+bool StartFileAfresh(const fs::path& name, std::string_view firstBytes) {
+    const std::optional<fs::path> target = WriteTarget(name);
+    if (!target) return false;
+    // The rules of an append: the file is checked from its status and never opened.
+    struct stat st {};
+    if (::stat(target->c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 ||
+        ::access(target->c_str(), W_OK) != 0)
+        return false;
+    const fs::path dir = FolderOf(*target);
+    std::string tmp = (dir / (target->filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0) return false;
+    const bool written =
+        ::fchmod(fd, 0600) == 0 && WriteAll(fd, firstBytes.data(), firstBytes.size()) && syncCall(fd) == 0;
+    fs::path older = *target;
+    older += ".1";
+    if (::close(fd) != 0 || !written || ::rename(target->c_str(), older.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    // A crash here leaves the older copy whole and no file under the name: the next append starts one.
+    if (::rename(tmp.c_str(), target->c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+bool HasOtherHardLinks(const fs::path& name) {
+    const std::optional<fs::path> target = WriteTarget(name);
+    struct stat st {};
+    return target && ::stat(target->c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
 }
 
 std::optional<fs::path> WriteTarget(const fs::path& name) {

@@ -43,12 +43,22 @@ FileKind KindOfFile(const std::filesystem::path& name);
 // never interleave, and syncs it before reporting success. A new file is
 // created 0600. A file whose last byte is not a line feed (a write cut short)
 // gets one first, so the bytes start a line of their own; a failed write is
-// cut off again. Once the file would grow past `rotateAt` bytes it first
-// moves to "<name>.1", replacing the older copy. Refused (false, nothing
-// written) under the rules of WriteFileSafely: the link rule, a
-// write-protected file, anything but a regular file (never opened in a way
-// that could wait on a FIFO or a device).
-bool AppendToFile(const std::filesystem::path& name, std::string_view bytes, std::uint64_t rotateAt);
+// cut off again. Refused (false, nothing written) under the rules of
+// WriteFileSafely: the link rule, a write-protected file, anything but a
+// regular file (never opened in a way that could wait on a FIFO or a device).
+bool AppendToFile(const std::filesystem::path& name, std::string_view bytes);
+
+// Moves the file `name` to "<name>.1", replacing that, and starts `name`
+// afresh holding `firstBytes` (0600). The new start is written and synced
+// beside it before either rename, so a crash leaves the old file whole, or
+// the older copy and no file under the name, or both files. Refused (false,
+// nothing changed) as AppendToFile refuses, and for a missing file.
+bool StartFileAfresh(const std::filesystem::path& name, std::string_view firstBytes);
+
+// True when the regular file `name` leads to has more than one name in the
+// file system (hard links). A save replaces the file under one name alone, and
+// each name would take its own lock and journal.
+bool HasOtherHardLinks(const std::filesystem::path& name);
 
 // Shifts `name` to `name.1`, `name.1` to `name.2` … up to `name.<count>`; the
 // oldest falls off. Missing ones are skipped. Links move as links.

@@ -42,6 +42,10 @@ std::optional<std::string> CardDatabase::KeepDamagedCopy() const {
 }
 
 bool CardDatabase::Save(const ErrorReport& report) {
+    if (const std::optional<std::string> refused = WriteRefusedText()) {
+        if (report) report(kErrorCaption, *refused);
+        return false;
+    }
     if (!SaveCardFile(path_, cards.data(), kCardSlots, templ, report)) return false;
     WriteNotedChanges();
     return true;
@@ -78,32 +82,30 @@ fs::path CardDatabase::HistoryPath() const { return HistoryFileOf(path_); }
 
 void CardDatabase::NoteCardChange(HistoryAction action, int slot, const SettingsEntry_v20& before,
                                   const std::string& restoredFrom) {
-    HistoryEntry entry = CardChangeEntry(action, CurrentHistoryStamp(), slot, before, cards[slot]);
-    entry.restoredFrom = restoredFrom;
-    noted_.push_back(std::move(entry));
+    noted_ += CardChangeLine(action, CurrentHistoryStamp(), slot, before, cards[slot], restoredFrom);
 }
 
 void CardDatabase::NoteTableChanges(HistoryAction action, const CardTable& before, const fs::path& file) {
     // The file as the operator can find it again; a plan read from memory names none.
     std::error_code error;
     const fs::path named = file.empty() ? fs::path() : fs::absolute(file, error).lexically_normal();
-    std::vector<HistoryEntry> entries =
-        TableChangeEntries(action, CurrentHistoryStamp(), before, cards, (error ? file : named).string());
-    noted_.insert(noted_.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
+    noted_ += TableChangeLines(action, CurrentHistoryStamp(), before, cards, (error ? file : named).string());
 }
 
-void CardDatabase::StampProgrammed(int slot, std::uint16_t newProgId, double now) {
+HistoryEntry CardDatabase::StampProgrammed(int slot, std::uint16_t newProgId, double now) {
     const SettingsEntry_v20 before = cards[slot];
     StampProgrammedCard(cards[slot], newProgId, now);
-    noted_.push_back(ProgramEntry(CurrentHistoryStamp(), slot, before, cards[slot]));
+    HistoryEntry entry = ProgramEntry(CurrentHistoryStamp(), slot, before, cards[slot]);
+    noted_ += HistoryLine(entry);
     WriteNotedChanges();
+    return entry;
 }
 
 // The journal never holds up the database: a failed write is told once and
 // its entries are let go.
 void CardDatabase::WriteNotedChanges() {
     if (noted_.empty()) return;
-    const bool written = AppendHistory(HistoryPath(), noted_);
+    const bool written = AppendHistoryLines(HistoryPath(), noted_);
     noted_.clear();
     if (written || historyWarned_) return;
     historyWarned_ = true;
@@ -124,7 +126,15 @@ std::string CardDatabase::LockedText() const {
     return "БД «" + path_.string() + "» уже открыта другой программой (окном или командой); повторите позже.";
 }
 
-bool CardDatabase::CanSave() const { return CanWriteFile(path_); }
+std::optional<std::string> CardDatabase::WriteRefusedText() const {
+    if (!HasOtherHardLinks(path_)) return std::nullopt;
+    return "БД «" + path_.string() +
+           "» не записывается: у файла есть другие жёсткие ссылки (имена), а сохранение заменило бы файл только под "
+           "одним из них, и каждое имя брало бы свою блокировку и свой журнал изменений. Оставьте у файла одно имя "
+           "(вместо жёсткой ссылки сделайте символическую: ln -s).";
+}
+
+bool CardDatabase::CanSave() const { return !WriteRefusedText() && CanWriteFile(path_); }
 
 void StampProgrammedCard(SettingsEntry_v20& card, std::uint16_t newProgId, double now) {
     card.ProgDate = now;

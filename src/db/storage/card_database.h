@@ -72,14 +72,18 @@ public:
     void NoteTableChanges(HistoryAction action, const CardTable& before, const std::filesystem::path& file);
     // Stamps the card in `slot` as StampProgrammedCard does and writes its
     // `program` entry at once: the device holds these settings now, whether
-    // or not the save that follows succeeds.
-    void StampProgrammed(int slot, std::uint16_t newProgId, double now);
+    // or not the save that follows succeeds. Gives that entry.
+    HistoryEntry StampProgrammed(int slot, std::uint16_t newProgId, double now);
 
     // The exclusive lock of a writer, held until the object goes or the
     // process ends; taking it again while held is a no-op.
     WriterLock::Status Lock();
     // The operator's text when another program holds the lock.
     std::string LockedText() const;
+    // Why the database may not be written at all, in the operator's words: a
+    // file with other hard links (a save would part the names, and each name
+    // would take a lock and a journal of its own). Nothing when it may.
+    std::optional<std::string> WriteRefusedText() const;
     // True when a save could replace the database file now.
     bool CanSave() const;
 
@@ -90,7 +94,7 @@ private:
     std::filesystem::path legacy_;
     std::filesystem::path loadedFrom_;
     WriterLock lock_;
-    std::vector<HistoryEntry> noted_;
+    std::string noted_;  // journal lines, written after the next save that works
     HistoryWarning historyWarning_;
     bool historyWarned_ = false;
 };

@@ -16,8 +16,9 @@
 #include "db/card/card_fields.h"
 #include "db/card/card_json.h"
 #include "db/card/day_count.h"
+#include "db/history/device_state.h"
 #include "db/history/history_versions.h"
-#include "device/read_back_check.h"
+#include "db/card/read_back_check.h"
 #include "locale/date_text.h"
 
 namespace {
@@ -38,12 +39,10 @@ bool IsSecret(const std::string& name) {
     return field != nullptr && IsSecretField(*field);
 }
 
-// Programming IDs read as everywhere in the window: four hexadecimal digits.
-bool IsProgId(const std::string& name) { return name == "ProgID" || name == "PrevProgID"; }
-
 QString ValueShown(const std::string& field, const HistoryJson& value, bool secret) {
     if (value.is_null()) return {};
-    if (IsProgId(field) && value.is_number_unsigned() && value.get<std::uint64_t>() <= 0xFFFF)
+    // Programming IDs read as everywhere in the window: four hexadecimal digits.
+    if (IsProgIdField(field) && value.is_number_unsigned() && value.get<std::uint64_t>() <= 0xFFFF)
         return QString::fromStdString(ProgIdText(value.get<std::uint16_t>()));
     if (!value.is_string()) return QString::fromStdString(value.dump());
     const QString text = QString::fromStdString(value.get<std::string>());
@@ -184,8 +183,15 @@ void HistoryWindow::FillEntries() {
         QFont bold = head->font(kWhen);
         bold.setBold(true);
         for (int column = kWhen; column <= kWhat; ++column) head->setFont(column, bold);
-        // The first change shares the entry's row; the rest follow beneath it.
+        // A new card's values, or a removed one's, follow their heading once, in the
+        // column of the side that holds them; a change shares the entry's row and
+        // the rest follow beneath it.
         QTreeWidgetItem* row = head;
+        if (entry.form != ChangeForm::Changed) {
+            head->setText(kField, Utf8(entry.form == ChangeForm::Created ? kCreatedText : kRemovedText));
+            head->setFont(kField, bold);
+            row = nullptr;
+        }
         for (const FieldChange& change : entry.changes) {
             if (row == nullptr) {
                 row = new QTreeWidgetItem(entries_);
@@ -194,8 +200,9 @@ void HistoryWindow::FillEntries() {
             const bool secret = IsSecret(change.field) && !showSecrets;
             row->setText(kField, FieldTitle(change));
             row->setToolTip(kField, QString::fromStdString(change.field));
-            row->setText(kBefore, ValueShown(change.field, change.before, secret));
-            row->setText(kAfter, ValueShown(change.field, change.after, secret));
+            if (entry.form != ChangeForm::Created)
+                row->setText(kBefore, ValueShown(change.field, change.before, secret));
+            if (entry.form != ChangeForm::Removed) row->setText(kAfter, ValueShown(change.field, change.after, secret));
             row = nullptr;
         }
         if (static_cast<int>(i) == selected) head->setSelected(true);
@@ -211,6 +218,13 @@ void HistoryWindow::FillSinceProgrammed() {
     const HistoryEntry* program = LastProgramEntry(history_.entries, current_.KodUoo);
     if (program == nullptr) {
         sinceNote_->setText(loaded_ ? Utf8(kNoProgramEntryText) : QString());
+        return;
+    }
+    if (!RecordsLastRun(current_, program->id.value_or(0), program->stamp.time)) {
+        sinceNote_->setText(QStringLiteral("Карточка запрограммирована (ID %1) позже последней записи о "
+                                           "программировании в журнале (ID %2).")
+                                .arg(QString::fromStdString(ProgIdText(current_.ProgID)),
+                                     QString::fromStdString(ProgIdText(program->id.value_or(0)))));
         return;
     }
     const bool showSecrets = showSecrets_->isChecked();

@@ -21,6 +21,9 @@ inline constexpr const char* kSinceProgrammedTitle = "Изменения пос�
 inline constexpr const char* kShowSecretsText = "Показать пароли";
 inline constexpr const char* kNoProgramEntryText = "Программирование этой карточки в журнале не записано.";
 inline constexpr const char* kNothingSinceProgrammedText = "Изменений после программирования нет.";
+// The heading of a new card's values, and of a removed card's.
+inline constexpr const char* kCreatedText = "Создана";
+inline constexpr const char* kRemovedText = "Удалена";
 
 // A version the operator chose to restore.
 struct RestoreChoice {

@@ -57,10 +57,11 @@ QVariant CardListModel::data(const QModelIndex& index, int role) const {
             if (column == 0) return QGuiApplication::palette().brush(QPalette::Button);
             return {};
         case Qt::DecorationRole:
-            if (column == 0 && rows_[index.row()].state) return StateMark(*rows_[index.row()].state);
+            if (column == 0 && rows_[index.row()].status) return StateMark(rows_[index.row()].status->state);
             return {};
         case Qt::ToolTipRole:
-            if (const auto state = rows_[index.row()].state) return QString::fromUtf8(DeviceStateTitle(*state));
+            if (const auto& status = rows_[index.row()].status)
+                return QString::fromStdString(DeviceStatusText(*status));
             return {};
         case Qt::TextAlignmentRole:
             if (column == 0) return int(Qt::AlignCenter);
@@ -78,7 +79,7 @@ QVariant CardListModel::headerData(int section, Qt::Orientation orientation, int
 CardListModel::RowTexts CardListModel::TextsOf(const SettingsEntry_v20& card) const {
     RowTexts texts;
     if (!IsSlotInUse(card)) return texts;
-    texts.state = DeviceStateOf(card);
+    texts.status = DeviceStatusOf(card, devices_);
     texts.cells[0] = QString::number(card.KodUoo);
     texts.cells[1] = FromCp1251(CardText(card.NCard));
     texts.cells[2] = FromCp1251(CardText(card.Object));
@@ -96,6 +97,26 @@ void CardListModel::RefreshAll() {
         staleCount_ += Stale(rows_[slot]);
     }
     endResetModel();
+}
+
+void CardListModel::SetDevices(ProgrammedDevices devices) {
+    for (const HistoryEntry& program : notedBeforeRead_) devices.Note(program);
+    notedBeforeRead_.clear();
+    devicesRead_ = true;
+    devices_ = std::move(devices);
+    // Only the marks change: the texts stay, and the view repaints the first column alone.
+    staleCount_ = 0;
+    for (int slot = 0; slot < kCardSlots; ++slot) {
+        RowTexts& row = rows_[slot];
+        if (row.status) row.status = DeviceStatusOf(table_[slot], devices_);
+        staleCount_ += Stale(row);
+    }
+    emit dataChanged(index(0, 0), index(kCardSlots - 1, 0), {Qt::DecorationRole, Qt::ToolTipRole});
+}
+
+void CardListModel::NoteProgram(const HistoryEntry& program) {
+    devices_.Note(program);
+    if (!devicesRead_) notedBeforeRead_.push_back(program);
 }
 
 void CardListModel::RefreshRow(int slot) {

@@ -1,7 +1,9 @@
 // The card list: 9000 rows read straight from the card table. The texts of
 // the five card columns are kept per row, and lowercased for the search, so
 // painting and searching never format a date twice. Each card's device state
-// shows as a coloured mark before its row number and as the row's tool tip.
+// shows as a coloured mark before its row number and as the row's tool tip;
+// the states stand on the runs the change journal records, which arrive once
+// read (until then the cards' dates decide).
 #pragma once
 
 #include <QAbstractTableModel>
@@ -31,8 +33,17 @@ public:
     // Rewrites the texts of one slot's row.
     void RefreshRow(int slot);
 
+    // The runs read from the journal: every row's state is worked out again.
+    // Runs noted before they arrive stay noted.
+    void SetDevices(ProgrammedDevices devices);
+    // A run the device accepted: the card's state from now on stands on it.
+    void NoteProgram(const HistoryEntry& program);
+    const ProgrammedDevices& Devices() const { return devices_; }
+
     // The device state of the card in that slot; nothing for an empty slot.
-    std::optional<DeviceState> State(int slot) const { return rows_[slot].state; }
+    std::optional<DeviceState> State(int slot) const {
+        return rows_[slot].status ? std::optional(rows_[slot].status->state) : std::nullopt;
+    }
     // How many cards need programming (never programmed, or changed since).
     int StaleCount() const { return staleCount_; }
 
@@ -47,13 +58,16 @@ private:
     struct RowTexts {
         std::array<QString, 5> cells;
         QString lower;
-        std::optional<DeviceState> state;
+        std::optional<DeviceStatus> status;
     };
     RowTexts TextsOf(const SettingsEntry_v20& card) const;
-    static int Stale(const RowTexts& row) { return row.state && NeedsProgramming(*row.state) ? 1 : 0; }
+    static int Stale(const RowTexts& row) { return row.status && NeedsProgramming(row.status->state) ? 1 : 0; }
 
     const CardTable& table_;
     QLocale locale_;
     std::vector<RowTexts> rows_;
     int staleCount_ = 0;
+    ProgrammedDevices devices_;
+    bool devicesRead_ = false;
+    std::vector<HistoryEntry> notedBeforeRead_;
 };

@@ -141,10 +141,12 @@ TForm1::TForm1(Prompts& prompts, Clock now, QWidget* parent)
     ConnectPrinting();
 
     // One writer at a time: the window holds its database for as long as it runs.
+    if (const std::optional<std::string> refused = db_->WriteRefusedText()) throw CardFileError(*refused);
     if (db_->Lock() == WriterLock::Status::HeldElsewhere) throw CardFileError(db_->LockedText());
     db_->templ = EmptyCard();
     selectedSlot_ = -1;
     FillCardList();
+    ReadProgrammedDevices();
 
     ui_->GroupBox1->setEnabled(false);
     settings_->core()->setEnabled(false);
@@ -154,8 +156,12 @@ TForm1::TForm1(Prompts& prompts, Clock now, QWidget* parent)
     for (int page = 0; page < d.PageControl2->count(); ++page) d.PageControl2->widget(page)->setEnabled(false);
 }
 
-// A window destroyed without being closed still ends its runs first.
-TForm1::~TForm1() { EndRuns(); }
+// A window destroyed without being closed still ends its runs first, and
+// the journal's reader before its result goes.
+TForm1::~TForm1() {
+    EndRuns();
+    if (devicesReader_ != nullptr) devicesReader_->wait();
+}
 
 Ui::DeviceSettingsForm& TForm1::dev() { return settings_->ui(); }
 
@@ -239,6 +245,16 @@ void TForm1::FillCardList() {
     model_->RefreshAll();
     if (loaded == CardDatabase::LoadResult::Damaged) ReportDamagedDatabase();
     SelectRow(1);
+}
+
+void TForm1::ReadProgrammedDevices() {
+    auto read = std::make_shared<ProgrammedDevices>();
+    const std::filesystem::path journal = db_->HistoryPath();
+    devicesReader_ = QThread::create([journal, read] { *read = ProgrammedDevices::FromJournal(journal); });
+    devicesReader_->setParent(this);
+    connect(devicesReader_, &QThread::finished, this, [this, read] { model_->SetDevices(std::move(*read)); });
+    // Beside the window's own start, never ahead of it.
+    devicesReader_->start(QThread::LowPriority);
 }
 
 // A damaged database file is kept aside before any save can replace it.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QThread>
 #include <QString>
 #include <array>
 #include <filesystem>
@@ -126,6 +127,9 @@ private slots:
 private:
     struct Controls;
     void FillCardList();
+    // Reads the runs the change journal records on a thread of its own; the
+    // list's states stand on them once they arrive.
+    void ReadProgrammedDevices();
     void ShowCard(SettingsEntry_v20& card);
     void RefreshCurrentRow();
     void SetEditMode(bool on);
@@ -171,6 +175,7 @@ private:
     std::unique_ptr<Controls> c_;
     std::unique_ptr<CardDatabase> db_;
     CardListModel* model_ = nullptr;
+    QThread* devicesReader_ = nullptr;
     StaleFilter* staleFilter_ = nullptr;
     int selectedSlot_ = -1;
     bool EditMode = false;

@@ -86,7 +86,7 @@ void TForm1::Timer1Timer() {
 }
 
 void TForm1::StampProgrammedCard(const ProgOutcome& outcome) {
-    db_->StampProgrammed(progSlot_, outcome.NewProgID, now_());
+    model_->NoteProgram(db_->StampProgrammed(progSlot_, outcome.NewProgID, now_()));
 }
 
 void TForm1::ProgDone(const ProgOutcome& outcome) {

@@ -8,6 +8,7 @@
 #include "db/storage/card_file.h"
 #include "editor/shared/prompts.h"
 #include "editor/main_window/tform1.h"
+#include "editor/main_window/card_list_model.h"
 #include "print/card_sheet.h"
 #include "print/pdf_output.h"
 #include "print/visit_cards.h"
@@ -55,6 +56,7 @@ PrintOptions TForm1::CurrentPrintOptions() const {
     PrintOptions options;
     options.showSecrets = secretsAction_->isChecked();
     options.printedAt = now_();
+    options.devices = &model_->Devices();
     return options;
 }
 
@@ -88,5 +90,6 @@ void TForm1::pdfActionClick() {
 void TForm1::visitsActionClick() {
     const QString name = prompts_.saveFileName(QString::fromUtf8(kPdfDialogTitle), QStringLiteral("Visits.pdf"));
     if (name.isEmpty()) return;
-    WritePdfFile(LocalPath(name), VisitListPdf(VisitListCards(db_->cards), CurrentPrintOptions()), MessageReport());
+    const PrintOptions options = CurrentPrintOptions();
+    WritePdfFile(LocalPath(name), VisitListPdf(VisitListCards(db_->cards, options), options), MessageReport());
 }

@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "db/card/card_lookup.h"
-#include "device/read_back_check.h"
+#include "db/card/read_back_check.h"
 #include "editor/card_form/card_controls.h"
 #include "editor/card_form/combo_texts.h"
 #include "editor/card_form/device_settings_form.h"

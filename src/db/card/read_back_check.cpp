@@ -1,24 +1,8 @@
-#include "device/read_back_check.h"
+#include "db/card/read_back_check.h"
 
 #include <cstring>
-#include <random>
 
-#include "device/device_image.h"
-
-namespace {
-
-SettingsEntry_v20 ImageReadBack(const SettingsEntry_v20& card, int generation) {
-    std::uint8_t image[kImageLengthGen2]{};
-    std::uint16_t crc = 0;
-    std::mt19937 random;  // the random bytes never take part in the comparison
-    const int length = BuildDeviceImage(&card, image, &crc, generation, random);
-    SettingsEntry_v20 block = EmptyCard();
-    std::int32_t decoded = 0;
-    ParseDeviceImage(image, length, reinterpret_cast<std::uint8_t*>(&block), &decoded);
-    return block;
-}
-
-}  // namespace
+#include "db/card/image_settings.h"
 
 ReadBackCheck CheckReadBack(const std::uint8_t* block, int generation, const SettingsEntry_v20& card) {
     ReadBackCheck check;
@@ -28,7 +12,7 @@ ReadBackCheck CheckReadBack(const std::uint8_t* block, int generation, const Set
     check.cardGeneration = card.Version;
     // Compared in the device's own layout; a card for the other generation
     // differs in that one more point.
-    check.expected = ImageReadBack(card, generation == 1 ? 1 : 2);
+    check.expected = SettingsInImage(card, generation == 1 ? 1 : 2);
     // Every device's MAC address starts with a zero byte, whatever it sends.
     check.device.Mac[0] = 0;
     check.expected.Mac[0] = 0;
@@ -38,6 +22,6 @@ ReadBackCheck CheckReadBack(const std::uint8_t* block, int generation, const Set
 
 ReadBackCheck CheckSinceProgrammed(const SettingsEntry_v20& programmed, const SettingsEntry_v20& card) {
     const int generation = programmed.Version == 1 ? 1 : 2;
-    const SettingsEntry_v20 held = ImageReadBack(programmed, generation);
+    const SettingsEntry_v20 held = SettingsInImage(programmed, generation);
     return CheckReadBack(reinterpret_cast<const std::uint8_t*>(&held), generation, card);
 }

@@ -1,7 +1,7 @@
 // A settings block read from a device, compared with the card it should hold:
-// against the image that card would produce, so what building the image
-// clears (PINs of SIMs not in use, balance texts with the check off) and what
-// it draws afresh (random bytes, CRC) never counts as a difference.
+// against what that card's image carries (SettingsInImage), so what the image
+// leaves out (PINs of SIMs not in use, balance texts with the check off) and
+// what it draws afresh (random bytes, CRC) never counts as a difference.
 #pragma once
 
 #include <cstdint>
