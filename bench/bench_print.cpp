@@ -9,7 +9,7 @@
 
 #include "db/card/day_count.h"
 #include "print/pdf_output.h"
-#include "print/visit_cards.h"
+#include "db/storage/visit_cards.h"
 #include "support/test_cards.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "print/pdf_output.h"
 #include "print/print_module.h"
-#include "print/visit_cards.h"
+#include "db/storage/visit_cards.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "editor/main_window/tform1.h"
 #include "print/card_sheet.h"
 #include "print/pdf_output.h"
-#include "print/visit_cards.h"
+#include "db/storage/visit_cards.h"
 #include "ui_tform1.h"
 
 namespace {

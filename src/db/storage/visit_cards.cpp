@@ -1,4 +1,4 @@
-#include "print/visit_cards.h"
+#include "db/storage/visit_cards.h"
 
 #include <algorithm>
 #include <cstdint>
