@@ -26,10 +26,21 @@ std::uint16_t StoredCrc(const std::vector<std::uint8_t>& image) {
 
 }  // namespace
 
-SimDevice::SimDevice(const SimOptions& options, std::vector<std::uint8_t> image, Send send, std::ostream& log)
-    : options_(options), image_(std::move(image)), send_(std::move(send)), log_(log) {}
+SimDevice::SimDevice(const SimOptions& options, std::vector<std::uint8_t> image, Send send, std::ostream& log,
+                     Clock::time_point started)
+    : options_(options),
+      image_(std::move(image)),
+      send_(std::move(send)),
+      log_(log),
+      lastActivity_(Clock::now()),
+      started_(started) {}
+
+bool SimDevice::Settled(Clock::time_point now, std::chrono::milliseconds quiet) const {
+    return served_ && (state_ == State::Idle || state_ == State::Silent) && now - lastActivity_ >= quiet;
+}
 
 void SimDevice::Receive(const std::uint8_t* bytes, std::size_t count) {
+    lastActivity_ = Clock::now();
     input_.insert(input_.end(), bytes, bytes + count);
     bool unitDone = false;
     while (!input_.empty() && !hungUp_) {
@@ -170,9 +181,11 @@ std::vector<std::uint8_t> SimDevice::ImageToSend() const {
 }
 
 void SimDevice::SendNextFrame() {
+    lastActivity_ = Clock::now();
     if (options_.fault == SimFault::Silent && frames_ >= options_.faultFrame) {
         Log("silent");
         state_ = State::Silent;
+        served_ = true;
         return;
     }
     if (frames_ + 1 == options_.faultFrame && options_.fault == SimFault::ReadError) {
@@ -228,6 +241,7 @@ void SimDevice::SendFrame(const std::uint8_t* data, int n, bool spoilChecksum) {
     std::copy(data, data + n, frame + 2);
     frame[n + 2] = FrameChecksum(frame, n + 2);
     if (spoilChecksum) frame[n + 2] ^= 0x01;
+    lastActivity_ = Clock::now();
     send_(frame, static_cast<std::size_t>(n) + 3);
     Log("tx frame " + std::to_string(frames_) + ' ' + std::to_string(n) + (spoilChecksum ? " bad-checksum" : ""));
     if (options_.fault == SimFault::HangUp && frames_ == options_.faultFrame) HangUp();
@@ -264,7 +278,10 @@ void SimDevice::HandleFrame(const std::vector<std::uint8_t>& frame) {
             frameAsked_ = true;
             return;
         }
-        if (ValidImage(received_)) {
+        if (ValidImage(received_) && options_.fault == SimFault::NotKept) {
+            Log("image " + std::to_string(received_.size()) + " not kept " + Hex16(StoredCrc(received_)));
+            SendWord(kWordOk);
+        } else if (ValidImage(received_)) {
             image_ = received_;
             Log("image " + std::to_string(image_.size()) + " ok " + Hex16(StoredCrc(image_)));
             SendWord(kWordOk);
@@ -293,6 +310,7 @@ void SimDevice::HandleFrame(const std::vector<std::uint8_t>& frame) {
     if (frames_ == options_.faultFrame && options_.fault == SimFault::Silent) {
         Log("silent");
         state_ = State::Silent;
+        served_ = true;
         return;
     }
     SendWord(kWordNext);
@@ -300,6 +318,7 @@ void SimDevice::HandleFrame(const std::vector<std::uint8_t>& frame) {
 }
 
 void SimDevice::SendWord(const char* word) {
+    lastActivity_ = Clock::now();
     const std::string w = word;
     send_(reinterpret_cast<const std::uint8_t*>(w.data()), w.size());
     Log("tx " + w);
@@ -307,6 +326,7 @@ void SimDevice::SendWord(const char* word) {
 
 void SimDevice::Finish() {
     exchangeEnded_ = state_ != State::Idle;
+    served_ = served_ || exchangeEnded_;
     state_ = State::Idle;
     frameAsked_ = false;
     nextScheduled_ = false;

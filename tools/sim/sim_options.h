@@ -21,6 +21,7 @@ enum class SimFault {
     ReadError,      // reading: "ERROR" instead of frame N
     Flood,          // reading: frames N, N+1 and N+2 in one piece (105 bytes)
     NextAfterEnd,   // programming: "NEXT" in answer to the first end frame
+    NotKept,        // programming: "OK" to a whole image, which the device does not keep
 };
 
 struct SimOptions {
@@ -34,6 +35,12 @@ struct SimOptions {
     SimFault fault = SimFault::None;
     int faultFrame = 1;
     std::optional<std::string> imageFile;
+    // A sequence of devices, one after another on the cable: "blank" (an empty
+    // card's image, new from the factory) or an image file each.
+    std::vector<std::string> devices;
+    int lingerMs = 300;   // a device of the sequence leaves this long after its last exchange
+    int awayMs = 1000;    // then nothing answers for this long, until the next comes
+    int faultDevice = 0;  // the device of the sequence the fault is for, from 1; 0: every one
 };
 
 // What the command line asks for: a device with these options, or only the

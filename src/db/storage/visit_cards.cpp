@@ -7,20 +7,25 @@
 #include "db/history/device_state.h"
 
 std::vector<const SettingsEntry_v20*> VisitListCards(const CardTable& cards) {
+    std::vector<const SettingsEntry_v20*> stale;
+    for (const SettingsEntry_v20& card : cards) {
+        if (IsSlotInUse(card) && NeedsProgramming(DeviceStateOf(card))) stale.push_back(&card);
+    }
+    return InVisitOrder(std::move(stale));
+}
+
+std::vector<const SettingsEntry_v20*> InVisitOrder(std::vector<const SettingsEntry_v20*> cards) {
     struct Entry {
         DeviceState state;
         std::uint32_t code;
         const SettingsEntry_v20* card;
     };
     std::vector<Entry> entries;
-    for (const SettingsEntry_v20& card : cards) {
-        if (!IsSlotInUse(card)) continue;
-        const DeviceState state = DeviceStateOf(card);
-        if (NeedsProgramming(state)) entries.push_back({state, card.KodUoo, &card});
-    }
-    // Slots lie in table order, so a stable sort keeps equal codes in slot order.
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        return std::tie(a.state, a.code) < std::tie(b.state, b.code);
+    entries.reserve(cards.size());
+    for (const SettingsEntry_v20* card : cards) entries.push_back({DeviceStateOf(*card), card->KodUoo, card});
+    // The cards of one table lie in slot order by their addresses.
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return std::tie(a.state, a.code, a.card) < std::tie(b.state, b.code, b.card);
     });
     std::vector<const SettingsEntry_v20*> list;
     list.reserve(entries.size());

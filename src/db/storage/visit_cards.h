@@ -8,3 +8,7 @@
 // The cards in use that were never programmed or changed since, ordered by
 // their state (never programmed first), then by code, then by slot.
 std::vector<const SettingsEntry_v20*> VisitListCards(const CardTable& cards);
+
+// Any cards of one table in the same order: by state (never programmed,
+// changed, programmed), then by code, then by slot.
+std::vector<const SettingsEntry_v20*> InVisitOrder(std::vector<const SettingsEntry_v20*> cards);
