@@ -100,6 +100,8 @@ public:
     std::vector<LineItem>& Items() { return items_; }
     const std::vector<LineReportRow>& Rows() const { return rows_; }
     const LineOptions& Options() const { return options_; }
+    // Between runs: how the next one waits for its devices.
+    void SetWaiting(LineWaiting waiting) { options_.waiting = waiting; }
 
 private:
     // What a probe last saw, to tell when it has gone: its code and image CRC,
