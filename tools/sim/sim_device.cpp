@@ -307,7 +307,8 @@ void SimDevice::HandleFrame(const std::vector<std::uint8_t>& frame) {
         return;
     }
     if (frames_ == options_.faultFrame && options_.fault == SimFault::HangUp) return HangUp();
-    if (frames_ == options_.faultFrame && options_.fault == SimFault::Silent) {
+    if (frames_ == options_.faultFrame &&
+        (options_.fault == SimFault::Silent || options_.fault == SimFault::WriteSilent)) {
         Log("silent");
         state_ = State::Silent;
         served_ = true;

@@ -8,13 +8,21 @@
 namespace {
 
 const std::pair<const char*, SimFault> kFaults[] = {
-    {"announce-error", SimFault::AnnounceError}, {"never-ready", SimFault::NeverReady},
-    {"transfer-error", SimFault::TransferError}, {"silent", SimFault::Silent},
-    {"bad-checksum", SimFault::BadChecksum},     {"damaged-byte", SimFault::DamagedByte},
-    {"short-image", SimFault::ShortImage},       {"oversize", SimFault::Oversize},
-    {"glued-end", SimFault::GluedEnd},           {"hang-up", SimFault::HangUp},
-    {"read-error", SimFault::ReadError},         {"flood", SimFault::Flood},
-    {"next-after-end", SimFault::NextAfterEnd},  {"not-kept", SimFault::NotKept},
+    {"announce-error", SimFault::AnnounceError},
+    {"never-ready", SimFault::NeverReady},
+    {"transfer-error", SimFault::TransferError},
+    {"silent", SimFault::Silent},
+    {"write-silent", SimFault::WriteSilent},
+    {"bad-checksum", SimFault::BadChecksum},
+    {"damaged-byte", SimFault::DamagedByte},
+    {"short-image", SimFault::ShortImage},
+    {"oversize", SimFault::Oversize},
+    {"glued-end", SimFault::GluedEnd},
+    {"hang-up", SimFault::HangUp},
+    {"read-error", SimFault::ReadError},
+    {"flood", SimFault::Flood},
+    {"next-after-end", SimFault::NextAfterEnd},
+    {"not-kept", SimFault::NotKept},
 };
 
 struct SimOptionText {

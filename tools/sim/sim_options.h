@@ -12,6 +12,7 @@ enum class SimFault {
     NeverReady,     // no answer to "WRITE" and "READ"
     TransferError,  // programming: "ERROR" instead of "NEXT" after frame N
     Silent,         // programming: no answer after frame N; reading: no frame after frame N
+    WriteSilent,    // programming: no answer after frame N; reading as usual
     BadChecksum,    // reading: frame N carries a wrong checksum
     DamagedByte,    // reading: one image byte changed, every frame checksum right
     ShortImage,     // reading: a 300-byte image with a right CRC
