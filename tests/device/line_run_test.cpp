@@ -74,7 +74,9 @@ private:
     CardTable& cards_;
 };
 
-std::vector<std::string> Devices(int count) { return std::vector<std::string>(static_cast<std::size_t>(count), "blank"); }
+std::vector<std::string> Devices(int count) {
+    return std::vector<std::string>(static_cast<std::size_t>(count), "blank");
+}
 
 class LineOverPty : public testing::Test {
 protected:
@@ -91,7 +93,7 @@ protected:
 
     // The simulator with devices in turn: "blank" or an image file each.
     void StartSim(const std::vector<std::string>& devices, std::vector<std::string> more = {}) {
-        std::vector<std::string> options = {"--no-pacing", "--linger", "200", "--away", "300"};
+        std::vector<std::string> options = {"--no-pacing", "--stay", "2500", "--away", "300"};
         for (const std::string& device : devices) {
             options.push_back("--device");
             options.push_back(device);
@@ -127,8 +129,8 @@ protected:
         return {from, to};
     }
     int Count(const std::vector<std::string>& lines, const std::string& prefix) {
-        return static_cast<int>(std::count_if(lines.begin(), lines.end(),
-                                              [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+        return static_cast<int>(
+            std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
     }
     std::vector<LineStatus> Statuses(const LineRun& line) {
         std::vector<LineStatus> statuses;
@@ -213,8 +215,9 @@ TEST_F(LineOverPty, AForeignDeviceIsWrittenWhenTheOperatorSaysSo) {
     ASSERT_EQ(line.Rows().size(), 1u);
     EXPECT_EQ(line.Rows()[0].status, LineStatus::Done);
     EXPECT_EQ(line.Rows()[0].deviceCode, 105u);
-    EXPECT_EQ(line.Rows()[0].message, "В приборе записан код 105 (карточка «Офис»), а записывается карточка 101, "
-                                      "записан по решению оператора");
+    EXPECT_EQ(line.Rows()[0].message,
+              "В приборе записан код 105 (карточка «Офис»), а записывается карточка 101, "
+              "записан по решению оператора");
     ExpectRecordedAsTaken(line);
 }
 

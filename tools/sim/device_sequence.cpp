@@ -19,7 +19,7 @@ void DeviceSequence::Receive(const std::uint8_t* bytes, std::size_t count) {
 void DeviceSequence::Tick(Clock::time_point now) {
     if (device_ != nullptr) {
         device_->Tick(now);
-        if (!sequence_ || !device_->Settled(now, std::chrono::milliseconds(options_.lingerMs))) return;
+        if (!sequence_ || !device_->Stayed(now, std::chrono::milliseconds(options_.stayMs))) return;
         Log("device " + std::to_string(next_) + " gone");
         device_.reset();
         nextArrival_ = now + std::chrono::milliseconds(options_.awayMs);

@@ -1,6 +1,7 @@
 // The devices on the simulated cable, one at a time: a single device that
-// stays, or a sequence whose devices are taken away once served (after a quiet
-// spell), with a spell of nothing on the line before the next one comes.
+// stays, or a sequence whose devices are taken away a set time after the
+// program first spoke to them, with a spell of nothing on the line before the
+// next one comes.
 #pragma once
 
 #include <chrono>

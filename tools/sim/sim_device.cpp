@@ -28,19 +28,13 @@ std::uint16_t StoredCrc(const std::vector<std::uint8_t>& image) {
 
 SimDevice::SimDevice(const SimOptions& options, std::vector<std::uint8_t> image, Send send, std::ostream& log,
                      Clock::time_point started)
-    : options_(options),
-      image_(std::move(image)),
-      send_(std::move(send)),
-      log_(log),
-      lastActivity_(Clock::now()),
-      started_(started) {}
+    : options_(options), image_(std::move(image)), send_(std::move(send)), log_(log), started_(started) {}
 
-bool SimDevice::Settled(Clock::time_point now, std::chrono::milliseconds quiet) const {
-    return served_ && (state_ == State::Idle || state_ == State::Silent) && now - lastActivity_ >= quiet;
+bool SimDevice::Stayed(Clock::time_point now, std::chrono::milliseconds stay) const {
+    return firstContact_ && now - *firstContact_ >= stay;
 }
 
 void SimDevice::Receive(const std::uint8_t* bytes, std::size_t count) {
-    lastActivity_ = Clock::now();
     input_.insert(input_.end(), bytes, bytes + count);
     bool unitDone = false;
     while (!input_.empty() && !hungUp_) {
@@ -127,6 +121,7 @@ void SimDevice::HandleWord(const std::string& word) {
 }
 
 void SimDevice::StartProgramming() {
+    if (!firstContact_) firstContact_ = Clock::now();
     Finish();
     exchangeEnded_ = false;
     if (options_.fault == SimFault::HangUp && options_.faultFrame == 0) return HangUp();
@@ -151,6 +146,7 @@ void SimDevice::StartProgramming() {
 }
 
 void SimDevice::StartReading() {
+    if (!firstContact_) firstContact_ = Clock::now();
     Finish();
     exchangeEnded_ = false;
     if (options_.fault == SimFault::HangUp && options_.faultFrame == 0) return HangUp();
@@ -181,11 +177,9 @@ std::vector<std::uint8_t> SimDevice::ImageToSend() const {
 }
 
 void SimDevice::SendNextFrame() {
-    lastActivity_ = Clock::now();
     if (options_.fault == SimFault::Silent && frames_ >= options_.faultFrame) {
         Log("silent");
         state_ = State::Silent;
-        served_ = true;
         return;
     }
     if (frames_ + 1 == options_.faultFrame && options_.fault == SimFault::ReadError) {
@@ -241,7 +235,6 @@ void SimDevice::SendFrame(const std::uint8_t* data, int n, bool spoilChecksum) {
     std::copy(data, data + n, frame + 2);
     frame[n + 2] = FrameChecksum(frame, n + 2);
     if (spoilChecksum) frame[n + 2] ^= 0x01;
-    lastActivity_ = Clock::now();
     send_(frame, static_cast<std::size_t>(n) + 3);
     Log("tx frame " + std::to_string(frames_) + ' ' + std::to_string(n) + (spoilChecksum ? " bad-checksum" : ""));
     if (options_.fault == SimFault::HangUp && frames_ == options_.faultFrame) HangUp();
@@ -311,7 +304,6 @@ void SimDevice::HandleFrame(const std::vector<std::uint8_t>& frame) {
         (options_.fault == SimFault::Silent || options_.fault == SimFault::WriteSilent)) {
         Log("silent");
         state_ = State::Silent;
-        served_ = true;
         return;
     }
     SendWord(kWordNext);
@@ -319,7 +311,6 @@ void SimDevice::HandleFrame(const std::vector<std::uint8_t>& frame) {
 }
 
 void SimDevice::SendWord(const char* word) {
-    lastActivity_ = Clock::now();
     const std::string w = word;
     send_(reinterpret_cast<const std::uint8_t*>(w.data()), w.size());
     Log("tx " + w);
@@ -327,7 +318,6 @@ void SimDevice::SendWord(const char* word) {
 
 void SimDevice::Finish() {
     exchangeEnded_ = state_ != State::Idle;
-    served_ = served_ || exchangeEnded_;
     state_ = State::Idle;
     frameAsked_ = false;
     nextScheduled_ = false;

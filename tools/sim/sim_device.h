@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -27,9 +28,9 @@ public:
     void Tick(Clock::time_point now);
     // The device has let go of the line: the caller closes it.
     bool HungUp() const { return hungUp_; }
-    // No exchange under way (or gone silent), at least one behind it, and
-    // nothing on the line for `quiet`: an operator may take the device away.
-    bool Settled(Clock::time_point now, std::chrono::milliseconds quiet) const;
+    // True once `stay` has passed since the program's first "WRITE" or "READ"
+    // to the device: the operator takes it away then, whatever it is doing.
+    bool Stayed(Clock::time_point now, std::chrono::milliseconds stay) const;
 
 private:
     enum class State { Idle, Receiving, Sending, Silent };
@@ -68,7 +69,6 @@ private:
     bool endAnswered_ = false;    // programming: "NEXT" already answered one end frame
     bool exchangeEnded_ = false;  // only "WRITE" or "READ" may come now
     bool hungUp_ = false;
-    bool served_ = false;  // an exchange has ended, or the device fell silent in one
-    Clock::time_point lastActivity_;
+    std::optional<Clock::time_point> firstContact_;
     Clock::time_point started_;
 };

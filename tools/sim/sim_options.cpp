@@ -40,7 +40,7 @@ const SimOptionText kOptionTexts[] = {
     {"--ready-gap MS", "пауза между «READY» и первым «NEXT», мс (100)"},
     {"--image FILE", "образ для первого чтения"},
     {"--device blank|FILE", "приборы по очереди: чистый или с образом из файла; параметр повторяется"},
-    {"--linger MS", "прибор очереди уходит через MS мс после своего последнего обмена (300)"},
+    {"--stay MS", "прибор очереди уходит через MS мс после первого «WRITE» или «READ» к нему (3000)"},
     {"--away MS", "после ухода прибора MS мс не отвечает никто, затем приходит следующий (1000)"},
     {"--fault MODE[:N]", "сбой по запросу; N — номер кадра с 1"},
     {"--fault-device N", "сбой только у прибора очереди номер N (с 1)"},
@@ -86,10 +86,10 @@ SimCommandLine ParseSimCommandLine(const std::vector<std::string>& words) {
     const QCommandLineOption noPacing("no-pacing"), readyNext("ready-next"), readyGap("ready-gap", {}, "MS"),
         image("image", {}, "FILE"), fault("fault", {}, "MODE"), help(QStringList{"h", "help"}),
         version(QStringList{"v", "version"});
-    const QCommandLineOption device("device", {}, "SPEC"), linger("linger", {}, "MS"), away("away", {}, "MS"),
+    const QCommandLineOption device("device", {}, "SPEC"), stay("stay", {}, "MS"), away("away", {}, "MS"),
         faultDevice("fault-device", {}, "N");
     const QList<QCommandLineOption> options{noPacing,  oneByte,  splitAt,     splitGap, frameSize,
-                                            readyNext, readyGap, image,       device,   linger,
+                                            readyNext, readyGap, image,       device,   stay,
                                             away,      fault,    faultDevice, help,     version};
     QCommandLineParser parser;
     parser.addOptions(options);
@@ -98,7 +98,7 @@ SimCommandLine ParseSimCommandLine(const std::vector<std::string>& words) {
     const QStringList arguments = ArgumentsFromBytes(programAndWords);
     if (!parser.parse(arguments)) throw SimUsageError{ParseFailureText(parser, arguments, options)};
     if (const std::string repeated = RepeatedOption(parser, {"ready-gap", "image", "fault", "split-at", "split-gap",
-                                                             "frame-size", "linger", "away", "fault-device"});
+                                                             "frame-size", "stay", "away", "fault-device"});
         !repeated.empty()) {
         throw SimUsageError{"параметр " + repeated + " задан дважды"};
     }
@@ -124,7 +124,7 @@ SimCommandLine ParseSimCommandLine(const std::vector<std::string>& words) {
     if (parser.isSet(fault)) ParseFault(ArgumentBytes(parser.value(fault)), o);
     for (const QString& spec : parser.values(device)) o.devices.push_back(ArgumentBytes(spec));
     if (o.imageFile && !o.devices.empty()) throw SimUsageError{"--image и --device несовместимы"};
-    if (parser.isSet(linger)) o.lingerMs = ParseCount("--linger", ArgumentBytes(parser.value(linger)));
+    if (parser.isSet(stay)) o.stayMs = ParseCount("--stay", ArgumentBytes(parser.value(stay)));
     if (parser.isSet(away)) o.awayMs = ParseCount("--away", ArgumentBytes(parser.value(away)));
     if (parser.isSet(faultDevice))
         o.faultDevice = ParseCount("--fault-device", ArgumentBytes(parser.value(faultDevice)));

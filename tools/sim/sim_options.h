@@ -39,7 +39,7 @@ struct SimOptions {
     // A sequence of devices, one after another on the cable: "blank" (an empty
     // card's image, new from the factory) or an image file each.
     std::vector<std::string> devices;
-    int lingerMs = 300;   // a device of the sequence leaves this long after its last exchange
+    int stayMs = 3000;    // a device of the sequence leaves this long after the program first spoke to it
     int awayMs = 1000;    // then nothing answers for this long, until the next comes
     int faultDevice = 0;  // the device of the sequence the fault is for, from 1; 0: every one
 };

@@ -96,8 +96,7 @@ LineWindow::LineWindow(CardDatabase& db, const std::vector<int>& selectedSlots, 
     table_ = new QTableWidget(0, kColumns, this);
     table_->setObjectName(QStringLiteral("queueTable"));
     table_->setHorizontalHeaderLabels({QString(), QStringLiteral("Код УО"), QStringLiteral("Объект"),
-                                       QStringLiteral("Состояние"), QStringLiteral("ID"),
-                                       QStringLiteral("Сообщение")});
+                                       QStringLiteral("Состояние"), QStringLiteral("ID"), QStringLiteral("Сообщение")});
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->verticalHeader()->hide();
@@ -196,8 +195,9 @@ void LineWindow::FillQueue() {
     const QSignalBlocker blocker(table_);
     table_->setRowCount(static_cast<int>(queue_.size()));
     for (std::size_t row = 0; row < queue_.size(); ++row) ShowRow(static_cast<int>(row), queue_[row]);
-    phase_->setText(queue_.empty() ? QStringLiteral("Нет карточек для программирования.")
-                                   : QStringLiteral("Подключите кабель, выберите порядок карточек и нажмите «Начать»."));
+    phase_->setText(queue_.empty()
+                        ? QStringLiteral("Нет карточек для программирования.")
+                        : QStringLiteral("Подключите кабель, выберите порядок карточек и нажмите «Начать»."));
     UpdateButtons();
 }
 
@@ -357,9 +357,8 @@ bool LineWindow::AskForeign(const std::string& text) {
 
 std::string LineWindow::RecordCard(const LineItem& item, std::uint16_t newProgId) {
     db_.StampProgrammed(item.slot, newProgId, now_());
-    const bool saved = db_.Save([this](const std::string& caption, const std::string& text) {
-        prompts_.message(Utf8(caption), Utf8(text));
-    });
+    const bool saved = db_.Save(
+        [this](const std::string& caption, const std::string& text) { prompts_.message(Utf8(caption), Utf8(text)); });
     if (saved) return {};
     return "Прибор запрограммирован, но карточка не сохранена; ID в приборе: " + ProgIdText(newProgId);
 }
@@ -380,18 +379,20 @@ void LineWindow::OnEnded() {
     phase_->setText(Utf8(EndText(end)));
     summary_->setText(Utf8(LineSummaryText(queue_, rows_)));
     UpdateButtons();
+    if (endLoop_ != nullptr) endLoop_->quit();
 }
 
 void LineWindow::EndLine() {
     if (worker_ == nullptr) return;
     line_->StopNow();
     worker_->Answer(OperatorAnswer::End);
-    while (!worker_->isFinished()) {
+    // OnEnded comes through this loop once the thread has finished.
+    while (worker_ != nullptr) {
         QEventLoop loop;
-        connect(worker_, &QThread::finished, &loop, &QEventLoop::quit);
-        if (!worker_->isFinished()) loop.exec();
+        endLoop_ = &loop;
+        loop.exec();
+        endLoop_ = nullptr;
     }
-    OnEnded();
 }
 
 void LineWindow::reject() {

@@ -16,6 +16,7 @@
 class LineWorker;
 class Prompts;
 class QCheckBox;
+class QEventLoop;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -81,6 +82,7 @@ private:
     std::vector<LineReportRow> rows_;
     std::unique_ptr<LineRun> line_;
     LineWorker* worker_ = nullptr;
+    QEventLoop* endLoop_ = nullptr;
     bool waitingForOperator_ = false;
     bool waitingForDevice_ = false;
     bool stopping_ = false;
