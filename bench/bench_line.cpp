@@ -58,13 +58,17 @@ public:
     }
     bool WriteForeign(const LineItem&, const std::string&) override { return false; }
     std::string Record(const LineItem& item, std::uint16_t newProgId) override {
+        const Clock::time_point start = Clock::now();
         db_.StampProgrammed(item.slot, newProgId, DayCountNow());
-        return db_.Save({}) ? std::string() : std::string("not saved");
+        const bool saved = db_.Save({});
+        recording += Clock::now() - start;
+        return saved ? std::string() : std::string("not saved");
     }
     double Now() override { return DayCountNow(); }
 
     Clock::duration exchanges{};
     Clock::duration operatorTime{};
+    Clock::duration recording{};  // the stamp, the journal and the save, part of what the line adds
 
 private:
     SimProcess& sim_;
@@ -79,6 +83,7 @@ void BM_LineOverheadPerDevice(benchmark::State& state) {
     std::vector<std::string> options = {"--no-pacing", "--stay", "2000", "--away", "100"};
     for (int i = 0; i < kDevices; ++i) options.insert(options.end(), {"--device", "blank"});
     double exchangesPerDevice = 0;
+    double recordingPerDevice = 0;
     for (auto _ : state) {
         auto table = std::make_unique<CardTable>();
         for (int i = 0; i < kDevices; ++i)
@@ -105,8 +110,10 @@ void BM_LineOverheadPerDevice(benchmark::State& state) {
         const Clock::duration added = wall - host.exchanges - host.operatorTime;
         state.SetIterationTime(std::chrono::duration<double>(added).count() / kDevices);
         exchangesPerDevice = std::chrono::duration<double, std::milli>(host.exchanges).count() / kDevices;
+        recordingPerDevice = std::chrono::duration<double, std::milli>(host.recording).count() / kDevices;
     }
     state.counters["exchanges_ms_per_device"] = exchangesPerDevice;
+    state.counters["recording_ms_per_device"] = recordingPerDevice;
     state.counters["target_ms"] = 50;
     std::filesystem::remove_all(folder);
 }

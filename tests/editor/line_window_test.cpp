@@ -4,6 +4,7 @@
 // leaves pictures of the queue, a device being written, the foreign device
 // refused and the summary.
 #include <QCheckBox>
+#include <QFile>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
@@ -280,6 +281,11 @@ TEST_F(LineWindowTest, AFailedCardIsRetriedAndTheReportSavedAsPdfAndCsv) {
         struct stat info {};
         ASSERT_EQ(stat(file.toLocal8Bit().constData(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0600u);
+    }
+    const QString folder = qEnvironmentVariable("UOO9KT_SCREENSHOTS");
+    if (!folder.isEmpty()) {
+        QFile::remove(folder + "/line_report.pdf");
+        QFile::copy(pdf, folder + "/line_report.pdf");
     }
     const std::string text = OneLine(PdfText(pdf.toStdString(), true));
     EXPECT_THAT(text, testing::HasSubstr("Программирование по списку — отчёт"));

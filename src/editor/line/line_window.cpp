@@ -83,6 +83,7 @@ LineWindow::LineWindow(CardDatabase& db, const std::vector<int>& selectedSlots, 
     auto* sourceRow = new QHBoxLayout(source);
     const std::size_t stale = StaleQueue(db_.cards).size();
     const std::size_t selected = SlotsQueue(db_.cards, selectedSlots_).size();
+    anySelected_ = selected > 0;
     staleSource_ = new QRadioButton(QStringLiteral("Требуют программирования (%1)").arg(stale), source);
     staleSource_->setObjectName(QStringLiteral("staleSource"));
     selectedSource_ = new QRadioButton(QStringLiteral("Выбранные в списке (%1)").arg(selected), source);
@@ -417,7 +418,7 @@ void LineWindow::UpdateButtons() {
         return item.included && (item.status == LineStatus::Failed || item.status == LineStatus::Differs);
     });
     staleSource_->setEnabled(!started);
-    selectedSource_->setEnabled(!started);
+    selectedSource_->setEnabled(!started && anySelected_);
     up_->setEnabled(!started && !queue_.empty());
     down_->setEnabled(!started && !queue_.empty());
     automatic_->setEnabled(!running);

@@ -72,6 +72,7 @@ private:
 
     CardDatabase& db_;
     std::vector<int> selectedSlots_;
+    bool anySelected_ = false;  // a card in use among them
     Prompts& prompts_;
     CableDriverFactory factory_;
     std::function<double()> now_;
