@@ -25,8 +25,8 @@ bool PaintLineReport(QPagedPaintDevice& device, const std::vector<LineReportRow>
     PrintedTable table;
     table.title = QStringLiteral("Программирование по списку — отчёт");
     table.subtitle = summary;
-    table.headers = {QStringLiteral("Код УО"),     QStringLiteral("Объект"),    QStringLiteral("Время"),
-                     QStringLiteral("Новый ID"),   QStringLiteral("Состояние"), QStringLiteral("Сообщение"),
+    table.headers = {QStringLiteral("Код УО"),       QStringLiteral("Объект"),    QStringLiteral("Время"),
+                     QStringLiteral("Новый ID"),     QStringLiteral("Состояние"), QStringLiteral("Сообщение"),
                      QStringLiteral("Код в приборе")};
     table.shares = {0.07, 0.2, 0.11, 0.07, 0.12, 0.35, 0.08};
     table.rows.reserve(rows.size());

@@ -32,12 +32,9 @@ bool PaintVisitList(QPagedPaintDevice& device, std::span<const SettingsEntry_v20
     table.title = QStringLiteral("Список приборов для выезда — приборов: %1").arg(cards.size());
     // The soft hyphen lets the long word break where Russian breaks it; object
     // and address get the most room, a date and its time take a line each.
-    table.headers = {QStringLiteral("Код УО"),
-                     QStringLiteral("Карточка ПЦН"),
-                     QStringLiteral("Объект"),
-                     QStringLiteral("Адрес"),
-                     QStringLiteral("Дата изменений"),
-                     QStringLiteral("Дата програм\u00ADмирования"),
+    table.headers = {QStringLiteral("Код УО"),         QStringLiteral("Карточка ПЦН"),
+                     QStringLiteral("Объект"),         QStringLiteral("Адрес"),
+                     QStringLiteral("Дата изменений"), QStringLiteral("Дата програм\u00ADмирования"),
                      QStringLiteral("Состояние")};
     table.shares = {0.08, 0.08, 0.235, 0.235, 0.1, 0.1, 0.17};
     table.rows.reserve(cards.size());

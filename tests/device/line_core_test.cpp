@@ -29,13 +29,13 @@ class LineCardsTest : public testing::Test {
 protected:
     void SetUp() override {
         // Slot: code, state. Programmed cards have a programming date after the change.
-        Put(0, 300, "Аптека на Ленина", 0);          // never programmed
-        Put(1, 100, "Школа", 45001);                   // programmed
-        Put(2, 200, "", 0);                            // never programmed, no object
-        Put(3, 150, "Склад", 44000);                   // changed after programming
-        Put(4, 120, "Офис", 0);                        // never programmed
-        cards->at(4).EditDate = 0;                     // the slot is empty after all
-        Put(5, 110, "Магазин", 44000);                 // changed after programming
+        Put(0, 300, "Аптека на Ленина", 0);  // never programmed
+        Put(1, 100, "Школа", 45001);         // programmed
+        Put(2, 200, "", 0);                  // never programmed, no object
+        Put(3, 150, "Склад", 44000);         // changed after programming
+        Put(4, 120, "Офис", 0);              // never programmed
+        cards->at(4).EditDate = 0;           // the slot is empty after all
+        Put(5, 110, "Магазин", 44000);       // changed after programming
         SetCardText(cards->at(2).NCard, "0042");
     }
     void Put(int slot, std::uint32_t code, const char* object, double progDate) {
@@ -122,8 +122,10 @@ TEST_F(LineReportTest, CsvOpensInARussianSpreadsheetAsItIs) {
     const double time = DayCountFromLocal({2026, 12, 16, 10, 20, 30});
     std::vector<LineReportRow> rows(3);
     rows[0] = {456, "Аптека; «Центр»", time, 0x1A2B, LineStatus::Done, "", 0};
-    rows[1] = {457, "Дом \"у реки\"", time, std::nullopt, LineStatus::Foreign,
-               "В приборе записан код 123 (карточка «Склад»), а записывается карточка 457", 123};
+    rows[1] = {
+        457,          "Дом \"у реки\"",    time,
+        std::nullopt, LineStatus::Foreign, "В приборе записан код 123 (карточка «Склад»), а записывается карточка 457",
+        123};
     rows[2] = {458, "Две\nстроки", time, std::nullopt, LineStatus::Failed, "запись: УОО не отвечает.", std::nullopt};
     // The line's cards: one done, one left out before the start, one not reached.
     std::vector<LineItem> items(3);

@@ -15,8 +15,7 @@ public:
     virtual bool ask(const QString& caption, const QString& text) = 0;
     // A question with two buttons of its own, as "Записать" / "Отмена"; the
     // second is the default and Escape's. True for the first.
-    virtual bool confirm(const QString& caption, const QString& text, const QString& accept,
-                         const QString& reject) = 0;
+    virtual bool confirm(const QString& caption, const QString& text, const QString& accept, const QString& reject) = 0;
     // Empty when the operator cancels. `filter` lists the file types offered,
     // as "Карточки (*.csv *.json);;Все файлы (*)"; empty offers every file.
     virtual QString openFileName(const QString& title, const QString& filter = QString()) = 0;
