@@ -14,9 +14,9 @@ std::string WithProblem(const char* reason, const CableDriver& driver) {
 }
 
 template <typename Outcome>
-void Fail(Outcome& outcome, RunEnd end, std::string reason) {
+void Fail(Outcome& outcome, RunEnd end, const std::string& reason) {
     outcome.RunFailed = true;
-    outcome.FailReason = std::move(reason);
+    outcome.FailReason = reason;
     outcome.End = end;
 }
 

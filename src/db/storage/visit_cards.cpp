@@ -11,10 +11,10 @@ std::vector<const SettingsEntry_v20*> VisitListCards(const CardTable& cards) {
     for (const SettingsEntry_v20& card : cards) {
         if (IsSlotInUse(card) && NeedsProgramming(DeviceStateOf(card))) stale.push_back(&card);
     }
-    return InVisitOrder(std::move(stale));
+    return InVisitOrder(stale);
 }
 
-std::vector<const SettingsEntry_v20*> InVisitOrder(std::vector<const SettingsEntry_v20*> cards) {
+std::vector<const SettingsEntry_v20*> InVisitOrder(const std::vector<const SettingsEntry_v20*>& cards) {
     struct Entry {
         DeviceState state;
         std::uint32_t code;

@@ -11,4 +11,4 @@ std::vector<const SettingsEntry_v20*> VisitListCards(const CardTable& cards);
 
 // Any cards of one table in the same order: by state (never programmed,
 // changed, programmed), then by code, then by slot.
-std::vector<const SettingsEntry_v20*> InVisitOrder(std::vector<const SettingsEntry_v20*> cards);
+std::vector<const SettingsEntry_v20*> InVisitOrder(const std::vector<const SettingsEntry_v20*>& cards);

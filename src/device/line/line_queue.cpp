@@ -37,7 +37,7 @@ std::vector<LineItem> SlotsQueue(const CardTable& cards, const std::vector<int>&
         const SettingsEntry_v20* card = &cards[static_cast<std::size_t>(slot)];
         if (IsSlotInUse(*card) && std::find(chosen.begin(), chosen.end(), card) == chosen.end()) chosen.push_back(card);
     }
-    return ItemsOf(cards, InVisitOrder(std::move(chosen)));
+    return ItemsOf(cards, InVisitOrder(chosen));
 }
 
 std::vector<LineItem> CodesQueue(const CardTable& cards, const std::vector<std::uint32_t>& codes,
