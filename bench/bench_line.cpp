@@ -80,7 +80,7 @@ void BM_LineOverheadPerDevice(benchmark::State& state) {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "uoo9kt-bench-line";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
-    std::vector<std::string> options = {"--no-pacing", "--stay", "2000", "--away", "100"};
+    std::vector<std::string> options = {"--no-pacing", "--stay", "3000", "--away", "100"};
     for (int i = 0; i < kDevices; ++i) options.insert(options.end(), {"--device", "blank"});
     double exchangesPerDevice = 0;
     double recordingPerDevice = 0;

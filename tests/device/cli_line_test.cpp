@@ -115,7 +115,7 @@ protected:
     }
 
     void StartSim(const std::vector<std::string>& devices, std::vector<std::string> more = {}) {
-        std::vector<std::string> options = {"--no-pacing", "--stay", "2500", "--away", "300"};
+        std::vector<std::string> options = {"--no-pacing", "--stay", "3500", "--away", "300"};
         for (const std::string& device : devices) {
             options.push_back("--device");
             options.push_back(device);

@@ -93,7 +93,7 @@ protected:
 
     // The simulator with devices in turn: "blank" or an image file each.
     void StartSim(const std::vector<std::string>& devices, std::vector<std::string> more = {}) {
-        std::vector<std::string> options = {"--no-pacing", "--stay", "2500", "--away", "300"};
+        std::vector<std::string> options = {"--no-pacing", "--stay", "3500", "--away", "300"};
         for (const std::string& device : devices) {
             options.push_back("--device");
             options.push_back(device);

@@ -56,7 +56,7 @@ protected:
     }
 
     void StartSim(const std::vector<std::string>& devices, std::vector<std::string> more = {}) {
-        std::vector<std::string> options = {"--no-pacing", "--stay", "2500", "--away", "300"};
+        std::vector<std::string> options = {"--no-pacing", "--stay", "3500", "--away", "300"};
         for (const std::string& device : devices) {
             options.push_back("--device");
             options.push_back(device);
@@ -119,7 +119,8 @@ protected:
 
     static void Shot(QWidget& widget, const char* name) {
         const QString folder = qEnvironmentVariable("UOO9KT_SCREENSHOTS");
-        if (!folder.isEmpty()) EXPECT_TRUE(widget.grab().save(folder + '/' + name + ".png"));
+        if (folder.isEmpty()) return;
+        EXPECT_TRUE(widget.grab().save(folder + '/' + name + ".png"));
     }
 
     std::unique_ptr<SimProcess> sim;
