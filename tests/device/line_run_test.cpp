@@ -47,7 +47,13 @@ class SimLineHost : public LineHost {
 public:
     SimLineHost(SimProcess& sim, CardTable& cards) : sim_(sim), cards_(cards) {}
 
-    std::unique_ptr<CableDriver> NewDriver() override { return std::make_unique<SerialCableDriver>(sim_.Path()); }
+    std::unique_ptr<CableDriver> NewDriver() override {
+        if (portMissingFor > 0) {
+            --portMissingFor;
+            return std::make_unique<SerialCableDriver>("/dev/no-such-port");
+        }
+        return std::make_unique<SerialCableDriver>(sim_.Path());
+    }
     OperatorAnswer WaitForOperator(const LineItem&) override {
         ++attached;
         return sim_.WaitFor("device " + std::to_string(attached) + " attached", 1, 60s) ? OperatorAnswer::Attached
@@ -65,6 +71,7 @@ public:
     double Now() override { return kNow; }
 
     int attached = 0;
+    int portMissingFor = 0;  // the next runs find no port
     bool writeForeign = false;
     std::vector<std::string> foreignAsked;
     std::vector<std::uint32_t> recorded;
@@ -288,6 +295,19 @@ TEST_F(LineOverPty, StopNowInAWriteLeavesTheCardUnwritten) {
     EXPECT_EQ(Count(DeviceLines(2), "image 358"), 0);
     EXPECT_EQ(Count(DeviceLines(2), "rx frame 7"), 0);
     ExpectRecordedAsTaken(line);
+}
+
+// A port that does not open is a device not there yet: the line waits on.
+TEST_F(LineOverPty, APortThatDoesNotOpenIsADeviceNotThereYet) {
+    StartSim(Devices(1));
+    cards->at(1).EditDate = 0;
+    for (std::size_t slot = 2; slot < 5; ++slot) cards->at(slot).ProgDate = 46000;
+    host->portMissingFor = 3;
+    LineRun line = MakeLine(LineWaiting::Automatic);
+    EXPECT_EQ(line.Run(*host), LineEnd::Finished);
+    EXPECT_EQ(host->portMissingFor, 0);
+    ASSERT_EQ(line.Rows().size(), 1u);
+    EXPECT_EQ(line.Rows()[0].status, LineStatus::Done);
 }
 
 // Between devices a stop ends the wait at once, and the skip passes the card by.

@@ -243,14 +243,20 @@ TEST_F(LineWindowTest, StopEndsTheLineAfterTheDeviceBeingWritten) {
     EXPECT_EQ(Label("phaseLabel"), "Программирование по списку остановлено.");
     EXPECT_EQ(sim->Count("rx WRITE"), 2);
 
-    // Going on by the button, and "Стоп" while the line waits for it: ends at once.
+    // Going on by the button: a card skipped, then "Стоп" while the line waits for the button ends it at once.
     L<QCheckBox>("autoBox")->setChecked(false);
     Click("startBtn");
     ASSERT_TRUE(WaitUntil([&] { return On("attachedBtn"); }, kLineTimeout));
     EXPECT_EQ(Label("phaseLabel"), "Подключите прибор для карточки 103 («Магазин «Уют»»)");
+    Click("skipBtn");
+    ASSERT_TRUE(WaitUntil([&] { return Label("phaseLabel").contains("карточки 104"); }, kLineTimeout));
+    EXPECT_EQ(Statuses()[2], LineStatus::Skipped);
+    ASSERT_TRUE(WaitUntil([&] { return On("attachedBtn"); }, kLineTimeout));
     Click("stopBtn");
     ASSERT_TRUE(WaitUntil([&] { return !window->running(); }, 3s));
     EXPECT_EQ(sim->Count("rx WRITE"), 2);
+    EXPECT_THAT(Statuses(), testing::ElementsAre(LineStatus::Done, LineStatus::Done, LineStatus::Skipped,
+                                                 LineStatus::Waiting, LineStatus::Waiting));
     EXPECT_TRUE(On("startBtn"));
 }
 
