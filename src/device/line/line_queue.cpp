@@ -9,6 +9,16 @@
 
 namespace {
 
+// The card in `slot` as a line item waiting its turn.
+LineItem LineItemOf(const CardTable& cards, int slot) {
+    const SettingsEntry_v20& card = cards[static_cast<std::size_t>(slot)];
+    LineItem item;
+    item.slot = slot;
+    item.code = card.KodUoo;
+    item.object = EscapeControls(Cp1251ToUtf8(CardText(card.Object)));
+    return item;
+}
+
 std::vector<LineItem> ItemsOf(const CardTable& cards, const std::vector<const SettingsEntry_v20*>& list) {
     std::vector<LineItem> items;
     items.reserve(list.size());
@@ -18,15 +28,6 @@ std::vector<LineItem> ItemsOf(const CardTable& cards, const std::vector<const Se
 }
 
 }  // namespace
-
-LineItem LineItemOf(const CardTable& cards, int slot) {
-    const SettingsEntry_v20& card = cards[static_cast<std::size_t>(slot)];
-    LineItem item;
-    item.slot = slot;
-    item.code = card.KodUoo;
-    item.object = EscapeControls(Cp1251ToUtf8(CardText(card.Object)));
-    return item;
-}
 
 std::vector<LineItem> StaleQueue(const CardTable& cards) { return ItemsOf(cards, VisitListCards(cards)); }
 

@@ -7,9 +7,6 @@
 #include "db/card/card.h"
 #include "device/line/line_items.h"
 
-// The card in `slot` as a line item waiting its turn.
-LineItem LineItemOf(const CardTable& cards, int slot);
-
 // The cards that need programming, in the order of the list of devices to visit.
 std::vector<LineItem> StaleQueue(const CardTable& cards);
 

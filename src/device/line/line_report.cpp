@@ -22,6 +22,13 @@ std::string CsvField(const std::string& text) {
     return quoted + '"';
 }
 
+std::string ReportTime(double time) {
+    if (time == 0) return {};
+    std::string text = DayCountIso(time);
+    std::replace(text.begin(), text.end(), 'T', ' ');
+    return text;
+}
+
 }  // namespace
 
 std::vector<LineReportRow> LineReportRows(const std::vector<LineReportRow>& rows, const std::vector<LineItem>& items) {
@@ -53,17 +60,10 @@ std::string LineSummaryText(const std::vector<LineItem>& items, const std::vecto
            ". Чужих приборов не записано: " + std::to_string(foreign) + ".";
 }
 
-std::string LineReportTime(double time) {
-    if (time == 0) return {};
-    std::string text = DayCountIso(time);
-    std::replace(text.begin(), text.end(), 'T', ' ');
-    return text;
-}
-
 std::string LineReportCsv(const std::vector<LineReportRow>& rows) {
     std::string csv = std::string(kByteOrderMark) + kCsvHeader + "\r\n";
     for (const LineReportRow& row : rows) {
-        csv += std::to_string(row.code) + ';' + CsvField(row.object) + ';' + LineReportTime(row.time) + ';' +
+        csv += std::to_string(row.code) + ';' + CsvField(row.object) + ';' + ReportTime(row.time) + ';' +
                (row.newId ? ProgIdText(*row.newId) : std::string()) + ';' + std::string(LineStatusTitle(row.status)) +
                ';' + CsvField(row.message) + ';' + (row.deviceCode ? std::to_string(*row.deviceCode) : std::string()) +
                "\r\n";

@@ -17,11 +17,8 @@ std::vector<LineReportRow> LineReportRows(const std::vector<LineReportRow>& rows
 // 0, ожидает: 0. Чужих приборов не записано: 1." over the cards of the line.
 std::string LineSummaryText(const std::vector<LineItem>& items, const std::vector<LineReportRow>& rows);
 
-// The time of a row as the CSV gives it: "2026-12-16 10:20:30"; empty for 0.
-std::string LineReportTime(double time);
-
 // Header "Код УО;Объект;Время;Новый ID;Состояние;Сообщение;Код в приборе",
-// then a line per row, each ended by CR LF; fields holding ";", a quote or a
+// then a line per row (its time as "2026-12-16 10:20:30"), each ended by CR LF; fields holding ";", a quote or a
 // line break in double quotes, quotes doubled.
 std::string LineReportCsv(const std::vector<LineReportRow>& rows);
 

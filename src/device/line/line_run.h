@@ -97,7 +97,6 @@ public:
 
     // Read while no Run is under way.
     const std::vector<LineItem>& Items() const { return items_; }
-    std::vector<LineItem>& Items() { return items_; }
     const std::vector<LineReportRow>& Rows() const { return rows_; }
     const LineOptions& Options() const { return options_; }
     // Between runs: how the next one waits for its devices.

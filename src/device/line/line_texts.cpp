@@ -1,9 +1,14 @@
 #include "device/line/line_texts.h"
 
+namespace {
+
+// "456 («Аптека …»)", or "456" for a card without an object.
 std::string LineCardName(const LineItem& item) {
     const std::string code = std::to_string(item.code);
     return item.object.empty() ? code : code + " («" + item.object + "»)";
 }
+
+}  // namespace
 
 std::string AttachDeviceText(const LineItem& item) { return "Подключите прибор для карточки " + LineCardName(item); }
 

@@ -14,9 +14,6 @@ enum class LinePhase {
     Checking,
 };
 
-// "456 («Аптека …»)", or "456" for a card without an object.
-std::string LineCardName(const LineItem& item);
-
 // "Подключите прибор для карточки 456 («Аптека …»)".
 std::string AttachDeviceText(const LineItem& item);
 

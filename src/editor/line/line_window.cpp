@@ -245,7 +245,6 @@ void LineWindow::StartClick() {
         LineOptions options;
         options.waiting = waiting;
         options.verify = true;
-        options.timing = timing_;
         const auto seed = std::chrono::high_resolution_clock::now().time_since_epoch().count();
         line_ = std::make_unique<LineRun>(db_.cards, queue_, options,
                                           std::mt19937(static_cast<std::mt19937::result_type>(seed)));

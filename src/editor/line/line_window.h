@@ -35,8 +35,6 @@ public:
                std::function<double()> now, QWidget* parent = nullptr);
     ~LineWindow() override;
 
-    // The pace of the waits; for tests.
-    void setTiming(const LineTiming& timing) { timing_ = timing; }
     bool running() const { return worker_ != nullptr; }
     // The queue as it stands: before the start the one being edited.
     const std::vector<LineItem>& items() const;
@@ -76,7 +74,6 @@ private:
     Prompts& prompts_;
     CableDriverFactory factory_;
     std::function<double()> now_;
-    LineTiming timing_;
     // The queue as the window shows it: edited before the start, then kept in
     // step with the line by its reports.
     std::vector<LineItem> queue_;
