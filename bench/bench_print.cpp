@@ -9,7 +9,7 @@
 
 #include "db/card/day_count.h"
 #include "print/pdf_output.h"
-#include "print/visit_cards.h"
+#include "db/storage/visit_cards.h"
 #include "support/test_cards.h"
 
 namespace {
@@ -49,7 +49,7 @@ void BM_VisitList9000(benchmark::State& state) {
     PrintOptions options;
     options.printedAt = DayCountNow();
     for (auto _ : state) {
-        const QByteArray pdf = VisitListPdf(VisitListCards(db->cards, options), options);
+        const QByteArray pdf = VisitListPdf(VisitListCards(db->cards, ProgrammedDevices{}), options);
         if (pdf.isEmpty()) state.SkipWithError("no PDF");
         benchmark::DoNotOptimize(pdf.data());
     }

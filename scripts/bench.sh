@@ -34,6 +34,7 @@ declare -A targets=(
   [BM_VisitList9000]="≤ 3 s (9000 cards to visit, longest texts)"
   [BM_ProgrammingRunGen2]="≤ 610 ms (2 × wire floor 240 ms + 13 × 10 ms)"
   [BM_ReadingRun]="(wire floor 240 ms + the 500 ms request pause)"
+  [BM_LineOverheadPerDevice]="≤ 50 ms (the line beyond its exchanges, per device; 20 devices)"
   [BM_StartupToShown]="≤ 300 ms (process start to window shown, 9000 cards)"
   [BM_ShowCard]="< 5 ms"
   [BM_FindNextCardNoMatch]="≤ 5 ms (9000 cards, no match)"

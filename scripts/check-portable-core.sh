@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Qt-free core keeps its operating-system calls in src/db/platform: every
-# other unit of src/db, and the device link's codec, protocol and run units,
-# must compile for Windows (mingw-w64, syntax only). No Windows build is made;
+# other unit of src/db, and the device link's codec, protocol and run units
+# and its programming line, must compile for Windows (mingw-w64, syntax only). No Windows build is made;
 # this keeps the door open.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,7 +15,8 @@ ln -s /usr/include/nlohmann "$include/nlohmann"
 echo '#define UOO9KT_VERSION "0"' >"$include/version.h"
 
 device_units=(checksums device_image device_runs device_texts exchanges ftdi_controller reply_assembler
-              tracing_cable_driver)
+              tracing_cable_driver line/identity_check line/line_items line/line_queue line/line_report line/line_run
+              line/line_texts)
 units=$(find src/db -name '*.cpp' -not -path 'src/db/platform/*' | sort)
 for unit in "${device_units[@]}"; do units+=$'\n'"src/device/$unit.cpp"; done
 

@@ -24,7 +24,7 @@ void CheckCommandWords(const CliArgs& args, const CliCommand& command) {
         }
     }
     const std::size_t expected = command.arguments.size();
-    if (args.positional.size() < expected) {
+    if (args.positional.size() < expected && !(command.argumentsOptional && args.positional.empty())) {
         throw UsageError{"команде " + args.command + " не хватает аргумента " +
                              command.arguments[args.positional.size()],
                          args.command};

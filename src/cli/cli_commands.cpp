@@ -4,6 +4,7 @@
 #include "db_commands.h"
 #include "device_commands.h"
 #include "history_commands.h"
+#include "line_command.h"
 #include "print_commands.h"
 #include "verify_commands.h"
 
@@ -17,6 +18,10 @@ const std::vector<CliOption> kCliOptions = {
     {"--out", "FILE", "записать блок настроек (358 байт) в файл"},
     {"--json", nullptr, "вывод в JSON"},
     {"--verify", nullptr, "после программирования считать прибор и сравнить с карточкой"},
+    {"--check-device", nullptr, "перед записью считать прибор: прибор с кодом другой карточки не записывается"},
+    {"--force-device", nullptr, "записывать и прибор, в котором код другой карточки"},
+    {"--auto", nullptr, "ждать приборы без Enter: следующий — когда предыдущий перестанет отвечать"},
+    {"--report", "FILE", "записать отчёт в CSV (UTF-8, «;»; доступ только владельцу)"},
     {"--dry-run", nullptr, "только показать, что будет сделано; ничего не записывать"},
     {"--template", "CODE",
      "новые карточки — по образцу карточки с этим кодом УО: её настройки, SIM в работе, проверка баланса, версия и "
@@ -55,11 +60,19 @@ const std::vector<CliCommand> kCliCommands = {
      RunApply},
     {"program",
      {"CODE"},
-     RunOptionsAnd({"--verify"}),
+     RunOptionsAnd({"--verify", "--check-device", "--force-device"}),
      "запрограммировать карточку в прибор, вывести новый ID",
      RunProgramAndVerify},
     {"read", {}, RunOptionsAnd({"--out", "--json", "--new-card"}), "прочитать блок настроек из прибора", RunRead},
     {"verify", {"CODE"}, RunOptionsAnd({"--json"}), "сравнить прибор с карточкой этого кода", RunVerify},
+    {"line",
+     {"CODE"},
+     {"--stale", "--verify", "--auto", "--port", "--trace", "--force-device", "--report", "--json"},
+     "программирование по списку: карточки с этими кодами (или --stale) в приборы, по прибору на карточку",
+     RunLine,
+     true,
+     {},
+     true},
     {"ports", {}, {}, "последовательные порты; отмечен кабель, с которым работала бы программа", RunPorts},
     {"history",
      {"CODE"},

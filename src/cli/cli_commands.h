@@ -22,6 +22,7 @@ struct CliCommand {
     int (*run)(const CliArgs&);              // gets words already checked against this entry
     bool repeatsLast = false;                // the last positional word takes one or more: "CODE..."
     std::vector<const char*> required = {};  // options of `options` the command cannot do without
+    bool argumentsOptional = false;          // the positional words may be left out: "[CODE...]"
 };
 
 // Every option; a command takes the ones its entry lists and the global ones.

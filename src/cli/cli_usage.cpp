@@ -27,9 +27,11 @@ bool IsRequired(const CliCommand& command, const char* option) {
 // The words a command cannot go without: its arguments ("CODE..." when the
 // last repeats) and its required options with their values.
 std::string CommandWithArguments(const CliCommand& command) {
-    std::string text = command.name;
-    for (const char* argument : command.arguments) text += std::string(" ") + argument;
-    if (command.repeatsLast) text += "...";
+    std::string arguments;
+    for (const char* argument : command.arguments) arguments += std::string(" ") + argument;
+    if (command.repeatsLast) arguments += "...";
+    if (command.argumentsOptional && !arguments.empty()) arguments = " [" + arguments.substr(1) + "]";
+    std::string text = command.name + arguments;
     for (const char* name : command.required) text += " " + OptionWithValue(*FindCliOption(name));
     return text;
 }

@@ -1,6 +1,5 @@
 #include "device_commands.h"
 
-#include <QCoreApplication>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -16,31 +15,19 @@
 #include "device/device_runs.h"
 #include "device/device_image.h"
 #include "device/device_texts.h"
+#include "device/line/identity_check.h"
 #include "device/protocol.h"
 #include "device/serial_cable_driver.h"
 #include "device/serial_port_list.h"
 #include "device/tracing_cable_driver.h"
 #include "interrupt_stop.h"
 #include "new_card_command.h"
+#include "port_application.h"
 #include "progress_driver.h"
 #include "random_seed.h"
 #include "run_timeout.h"
 
 namespace {
-
-// The serial port classes want an application object on the thread that uses them.
-class PortApplication {
-public:
-    PortApplication() {
-        if (QCoreApplication::instance() == nullptr) app_.emplace(argc_, argv_);
-    }
-
-private:
-    int argc_ = 1;
-    char name_[11] = "uoo9kt-cli";
-    char* argv_[2] = {name_, nullptr};
-    std::optional<QCoreApplication> app_;
-};
 
 constexpr int kDefaultTimeoutSeconds = 60;
 
@@ -78,14 +65,34 @@ std::string TimedOutText(const char* stoppedText, int seconds) {
            " с).";
 }
 
+// --check-device: a device holding another card's code is not written
+// unless --force-device says so.
+void CheckDeviceBeforeWriting(const CliArgs& args, const CardTables& db, const SettingsEntry_v20& card) {
+    ReadOutcome read;
+    try {
+        read = ReadDevice(args);
+    } catch (const CommandFailure& e) {
+        throw CommandFailure{"Прибор перед записью не проверен, он не записан.\n" + e.text};
+    }
+    const DeviceIdentity identity = CheckDeviceIdentity(DeviceCodeOf(read.ReadBack.data()), card, db.cards);
+    if (identity.verdict != DeviceVerdict::Foreign) return;
+    const std::string text = ForeignDeviceText(identity, card);
+    if (!args.Flag("--force-device"))
+        throw CommandFailure{text + ".\nПрибор не записан; записать его всё равно: --force-device."};
+    std::cerr << text << "; прибор записывается (--force-device)." << std::endl;
+}
+
 }  // namespace
 
 int RunProgram(const CliArgs& args) {
+    if (args.Flag("--force-device") && !args.Flag("--check-device"))
+        throw UsageError{"параметр --force-device — только вместе с --check-device", args.command};
     const std::uint32_t code = ParseCode(args.positional[0]);
     const std::unique_ptr<CardDatabase> db = OpenCliDatabase(args, DatabaseUse::Write);
     SettingsEntry_v20& card = CardWithCode(*db, code);
     // Checked before the run, so the device and the card cannot part over a save that cannot happen.
     if (!db->CanSave()) throw CommandFailure{CannotSaveText(*db)};
+    if (args.Flag("--check-device")) CheckDeviceBeforeWriting(args, *db, card);
 
     const int timeout = TimeoutSeconds(args);
     PortApplication app;

@@ -6,7 +6,7 @@
 
 #include "print/pdf_output.h"
 #include "print/print_module.h"
-#include "print/visit_cards.h"
+#include "db/storage/visit_cards.h"
 
 namespace {
 
@@ -51,7 +51,8 @@ std::string CardSheets(const std::vector<const SettingsEntry_v20*>& cards, const
 
 std::string VisitList(const CardTable& cards, const PrintOptions& options) {
     const OffscreenGui gui;
-    return Bytes(VisitListPdf(VisitListCards(cards, options), options));
+    const ProgrammedDevices datesAlone;
+    return Bytes(VisitListPdf(VisitListCards(cards, options.devices != nullptr ? *options.devices : datesAlone), options));
 }
 
 const PrintModule kModule{CardSheets, VisitList};

@@ -13,6 +13,13 @@ std::string WithProblem(const char* reason, const CableDriver& driver) {
     return problem.empty() ? std::string(reason) : reason + std::string("\n") + problem;
 }
 
+template <typename Outcome>
+void Fail(Outcome& outcome, RunEnd end, const std::string& reason) {
+    outcome.RunFailed = true;
+    outcome.FailReason = reason;
+    outcome.End = end;
+}
+
 }  // namespace
 
 const char* OpenFailReason(int openResult) {
@@ -31,27 +38,25 @@ void ExecuteProgramming(FTDI_Controller& link, const SettingsEntry_v20& card, st
     const int length = BuildDeviceImage(&card, image, &outcome.NewProgID, card.Version, random);
     if (length == 0) {
         // Without an image the exchange would send whatever the buffers hold.
-        outcome.RunFailed = true;
-        outcome.FailReason = kReasonUnknownVersion;
+        Fail(outcome, RunEnd::NoImage, kReasonUnknownVersion);
         return;
     }
     const int opened = link.Open(image, length);
     if (opened != kOpenDone) {
-        outcome.RunFailed = true;
-        outcome.FailReason = WithProblem(OpenFailReason(opened), link.Driver());
+        Fail(outcome, RunEnd::OpenFailed, WithProblem(OpenFailReason(opened), link.Driver()));
         return;
     }
     switch (link.Start()) {
-        case kExchangeDone: outcome.RunSucceeded = true; break;
+        case kExchangeDone:
+            outcome.RunSucceeded = true;
+            outcome.End = RunEnd::Done;
+            break;
         case kExchangeCableError:
-            outcome.RunFailed = true;
-            outcome.FailReason = WithProblem(kReasonCableError, link.Driver());
+            Fail(outcome, RunEnd::CableError, WithProblem(kReasonCableError, link.Driver()));
             break;
-        case kExchangeDeviceError:
-            outcome.RunFailed = true;
-            outcome.FailReason = kReasonProgDeviceError;
-            break;
-        default: break;
+        case kExchangeDeviceError: Fail(outcome, RunEnd::DeviceError, kReasonProgDeviceError); break;
+        case kExchangeNoAnswer: Fail(outcome, RunEnd::NoAnswer, kReasonNoAnswer); break;
+        default: outcome.End = RunEnd::Stopped; break;
     }
 }
 
@@ -61,27 +66,23 @@ void ExecuteReading(FTDI_ReadCtrl& link, ReadOutcome& outcome) {
     outcome.ReadBack.fill(0);
     const int opened = link.Open(nullptr, 0);
     if (opened != kOpenDone) {
-        outcome.RunFailed = true;
-        outcome.FailReason = WithProblem(OpenFailReason(opened), link.Driver());
+        Fail(outcome, RunEnd::OpenFailed, WithProblem(OpenFailReason(opened), link.Driver()));
         return;
     }
     switch (link.Start()) {
         case kExchangeDone: break;
         case kExchangeCableError:
-            outcome.RunFailed = true;
-            outcome.FailReason = WithProblem(kReasonCableError, link.Driver());
+            Fail(outcome, RunEnd::CableError, WithProblem(kReasonCableError, link.Driver()));
             return;
-        case kExchangeDeviceError:
-            outcome.RunFailed = true;
-            outcome.FailReason = kReasonReadDeviceError;
-            return;
-        default: return;
+        case kExchangeDeviceError: Fail(outcome, RunEnd::DeviceError, kReasonReadDeviceError); return;
+        case kExchangeNoAnswer: Fail(outcome, RunEnd::NoAnswer, kReasonNoAnswer); return;
+        default: outcome.End = RunEnd::Stopped; return;
     }
     if (Crc16(link.Staged, link.StagedLength) != 0 ||
         !ParseDeviceImage(link.Staged, link.StagedLength, outcome.ReadBack.data(), &outcome.ReadGeneration)) {
-        outcome.RunFailed = true;
-        outcome.FailReason = kReasonBadData;
+        Fail(outcome, RunEnd::BadData, kReasonBadData);
         return;
     }
     outcome.RunSucceeded = true;
+    outcome.End = RunEnd::Done;
 }

@@ -12,12 +12,27 @@
 #include "db/card/card.h"
 #include "device/ftdi_controller.h"
 
+// How a run ended, for callers that act on more than the message: the
+// programming line takes a port that does not open, or a device that does
+// not answer, for a device not attached yet.
+enum class RunEnd {
+    Done,
+    Stopped,
+    NoImage,      // the card has no firmware generation
+    OpenFailed,   // no cable, several, the driver or the port
+    CableError,   // the cable failed during the exchange
+    DeviceError,  // the device answered "ERROR" or fell silent
+    BadData,      // the image read fails its CRC or length check
+    NoAnswer,     // no answer to the link's RequestLimit requests
+};
+
 // What the completion step of a programming run reads.
 struct ProgOutcome {
     bool RunSucceeded = false;
     bool RunFailed = false;
     std::string FailReason;
     std::uint16_t NewProgID = 0;  // CRC of the image sent
+    RunEnd End = RunEnd::Done;
 };
 
 // What the completion step of a reading run reads. ReadGeneration keeps its
@@ -28,6 +43,7 @@ struct ReadOutcome {
     std::string FailReason;
     std::array<std::uint8_t, kSettingsSize> ReadBack{};
     std::int32_t ReadGeneration = 2;
+    RunEnd End = RunEnd::Done;
 };
 
 // Builds the image of `card` (generation by its Version, random bytes from

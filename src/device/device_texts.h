@@ -15,6 +15,8 @@ inline constexpr const char* kReasonCableError = "Ошибка при обращ
 inline constexpr const char* kReasonProgDeviceError = "УОО вернул ошибку при программировании";
 inline constexpr const char* kReasonReadDeviceError = "УОО вернул ошибку при считывании";
 inline constexpr const char* kReasonBadData = "Получены неверные данные от УОО.";
+// A limited request (the programming line) that the device left unanswered.
+inline constexpr const char* kReasonNoAnswer = "УОО не отвечает.";
 // A card whose firmware generation is neither 1 nor 2 has no device image.
 inline constexpr const char* kReasonUnknownVersion =
     "В карточке не указана версия прошивки УОО.\nВыберите версию и сохраните карточку.";

@@ -60,9 +60,13 @@ int WriteExchange(FTDI_Controller& link) {
     bool pending = false;
 
     int announce = 0;
+    int requests = 0;
     bool ready = false;
     while (link.Running.load() && !ready) {
-        if (announce == 0 && !SendWord(link, kWordWrite)) return kExchangeCableError;
+        if (announce == 0) {
+            if (link.RequestLimit > 0 && requests++ == link.RequestLimit) return kExchangeNoAnswer;
+            if (!SendWord(link, kWordWrite)) return kExchangeCableError;
+        }
         link.Driver().Sleep(kPollPauseMs);
         if (++announce > kAnnounceRepeat) announce = 0;
         if (!Poll(link, count)) return kExchangeCableError;
@@ -113,8 +117,10 @@ int WriteExchange(FTDI_Controller& link) {
 
 int ReadExchange(FTDI_Controller& link) {
     int count = 0;
+    int requests = 0;
     bool ready = false;
     while (link.Running.load() && !ready) {
+        if (link.RequestLimit > 0 && requests++ == link.RequestLimit) return kExchangeNoAnswer;
         std::uint32_t written = 0;
         if (link.Driver().Write(link.Handle, reinterpret_cast<const std::uint8_t*>(kWordRead), 4, written) != 0) {
             return kExchangeCableError;

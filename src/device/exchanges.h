@@ -1,6 +1,7 @@
 // The two conversations with the device. Both give 0 done, 1 cable error,
 // 2 stopped (the link's Running flag cleared), 3 device error, bad data or
-// time-out, and test Running at every loop.
+// time-out, 4 no answer to the link's RequestLimit requests, and test Running
+// at every loop.
 #pragma once
 
 class FTDI_Controller;

@@ -21,6 +21,8 @@ inline constexpr int kExchangeDone = 0;
 inline constexpr int kExchangeCableError = 1;
 inline constexpr int kExchangeStopped = 2;
 inline constexpr int kExchangeDeviceError = 3;
+// Only with RequestLimit set: the device never answered the request.
+inline constexpr int kExchangeNoAnswer = 4;
 
 class FTDI_Controller {
 public:
@@ -53,6 +55,10 @@ public:
     std::uint32_t Handle = 0;
     std::atomic<bool> Running{false};
     std::atomic<bool> StopRequested{false};
+    // How many "WRITE" or "READ" requests the exchange sends before it gives
+    // up with kExchangeNoAnswer; 0 asks without end. The programming line sets
+    // it, so a device that is not there is told from one that does not answer.
+    int RequestLimit = 0;
     std::uint8_t TxBuffer[kLinkBufferSize];
     std::uint8_t RxBuffer[kLinkBufferSize];
     std::uint8_t Staged[kLinkBufferSize];

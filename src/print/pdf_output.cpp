@@ -7,6 +7,7 @@
 
 #include "db/platform/file_system.h"
 #include "print/card_sheet.h"
+#include "print/line_report_print.h"
 #include "print/visit_list.h"
 #include "version.h"
 
@@ -47,6 +48,11 @@ QByteArray CardSheetsPdf(std::span<const SettingsEntry_v20* const> cards, const 
 QByteArray VisitListPdf(std::span<const SettingsEntry_v20* const> cards, const PrintOptions& options) {
     return RenderPdf(VisitListPageLayout(), QStringLiteral("Список приборов для выезда"),
                      [&](QPdfWriter& writer) { return PaintVisitList(writer, cards, options); });
+}
+
+QByteArray LineReportPdf(const std::vector<LineReportRow>& rows, const QString& summary, const PrintOptions& options) {
+    return RenderPdf(VisitListPageLayout(), QStringLiteral("Программирование по списку"),
+                     [&](QPdfWriter& writer) { return PaintLineReport(writer, rows, summary, options); });
 }
 
 bool WritePdfFile(const std::filesystem::path& name, const QByteArray& pdf, const ErrorReport& report) {

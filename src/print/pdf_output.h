@@ -9,9 +9,11 @@
 
 #include "db/card/card.h"
 #include "db/storage/card_file.h"
+#include "device/line/line_items.h"
 #include "print/print_options.h"
 
-// A4 with the printouts' margins: portrait for the sheets, landscape for the list.
+// A4 with the printouts' margins: portrait for the sheets, landscape for the
+// list and the line's report.
 QPageLayout SheetPageLayout();
 QPageLayout VisitListPageLayout();
 
@@ -19,6 +21,8 @@ QPageLayout VisitListPageLayout();
 QByteArray CardSheetsPdf(std::span<const SettingsEntry_v20* const> cards, const PrintOptions& options,
                          const QPageLayout& layout = SheetPageLayout());
 QByteArray VisitListPdf(std::span<const SettingsEntry_v20* const> cards, const PrintOptions& options);
+// The report of a programming line with its summary line.
+QByteArray LineReportPdf(const std::vector<LineReportRow>& rows, const QString& summary, const PrintOptions& options);
 
 // Writes the PDF; on failure reports "Ошибка записи на диск" once, leaves
 // no file behind and returns false.

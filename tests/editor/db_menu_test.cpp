@@ -54,7 +54,8 @@ TEST_F(DbMenuTest, TheMenuHoldsItsItemsInOrder) {
     QStringList captions;
     for (QAction* action : popup->actions()) captions << (action->isSeparator() ? "-" : action->text());
     EXPECT_EQ(captions, QStringList({"Экспорт...", "Экспорт в CSV...", "-", "Импорт...", "Слияние...",
-                                     "Загрузить карточки из файла...", "-", "Список для выезда (PDF)..."}));
+                                     "Загрузить карточки из файла...", "-", "Список для выезда (PDF)...",
+                                     "Программирование по списку..."}));
 }
 
 // The button opens the menu at its own corner moved by (5, 5); near the

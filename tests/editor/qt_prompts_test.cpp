@@ -92,6 +92,32 @@ TEST_F(QtPromptsTest, QuestionButtonsReadRussian) {
     EXPECT_TRUE(driver.unexpected.isEmpty());
 }
 
+// Enter and Escape take the second button, so a hasty key never writes.
+TEST_F(QtPromptsTest, ConfirmShowsItsOwnButtonsAndDefaultsToTheSecond) {
+    for (const int key : {Qt::Key_Return, Qt::Key_Escape}) {
+        QStringList buttons;
+        ModalDriver driver([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_TRUE(box);
+            for (QAbstractButton* button : box->buttons()) buttons << Plain(button->text());
+            ASSERT_TRUE(box->defaultButton());
+            EXPECT_EQ(Plain(box->defaultButton()->text()), QString("Отмена"));
+            QTest::keyClick(box, static_cast<Qt::Key>(key));
+        });
+        EXPECT_FALSE(prompts.confirm("Внимание", "В приборе записан код 123", "Записать", "Отмена"));
+        buttons.sort();
+        EXPECT_EQ(buttons, QStringList({"Записать", "Отмена"}));
+        EXPECT_TRUE(driver.unexpected.isEmpty());
+    }
+    ModalDriver driver([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_TRUE(box);
+        for (QAbstractButton* button : box->buttons())
+            if (Plain(button->text()) == "Записать") button->click();
+    });
+    EXPECT_TRUE(prompts.confirm("Внимание", "В приборе записан код 123", "Записать", "Отмена"));
+}
+
 TEST_F(QtPromptsTest, SaveDialogReplacesAnExistingFileWithoutAQuestion) {
     QFile existing(dir.filePath("COPY_ProgInfo_20.9KT"));
     ASSERT_TRUE(existing.open(QIODevice::WriteOnly));

@@ -28,12 +28,18 @@ public:
         answers.pop_front();
         return answer;
     }
+    // Answered from `answers` as ask is; the buttons are recorded.
+    bool confirm(const QString& caption, const QString& text, const QString& accept, const QString& reject) override {
+        confirmButtons.push_back({accept, reject});
+        return ask(caption, text);
+    }
     QString openFileName(const QString& title, const QString& filter = QString()) override {
         filters.push_back(filter);
         return fileName(title);
     }
-    QString saveFileName(const QString& title, const QString& proposed) override {
+    QString saveFileName(const QString& title, const QString& proposed, const QString& filter = QString()) override {
         proposedNames.push_back(proposed);
+        saveFilters.push_back(filter);
         return fileName(title);
     }
 
@@ -56,7 +62,9 @@ public:
     std::vector<Shown> questions;
     std::vector<QString> dialogs;
     std::vector<QString> filters;  // of each open dialog
+    std::vector<QString> saveFilters;
     std::vector<QString> proposedNames;
+    std::vector<std::pair<QString, QString>> confirmButtons;  // accept, reject
     // Runs while a message is "open", as the operator reads it.
     std::function<void(const Shown&)> onMessage;
 

@@ -59,7 +59,8 @@ TEST_F(TForm1Test, StartWithoutDatabaseShowsEmptyRowsAndTheZeroTemplate) {
     QStringList items;
     for (QAction* action : menu->actions()) items << (action->isSeparator() ? "-" : action->text());
     EXPECT_EQ(items, QStringList({"Экспорт...", "Экспорт в CSV...", "-", "Импорт...", "Слияние...",
-                                  "Загрузить карточки из файла...", "-", "Список для выезда (PDF)..."}));
+                                  "Загрузить карточки из файла...", "-", "Список для выезда (PDF)...",
+                                  "Программирование по списку..."}));
     // An empty slot has nothing to print.
     EXPECT_FALSE(Enabled("PrintBtn"));
     auto* timer = form->findChild<QTimer*>("Timer1");

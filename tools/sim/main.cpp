@@ -1,6 +1,6 @@
-// uoo9kt-sim: a device on a pseudo-terminal. Prints the terminal path on the
-// first line, then one line per event; keeps the last image programmed for the
-// next read.
+// uoo9kt-sim: a device on a pseudo-terminal, or a sequence of devices that
+// come and go. Prints the terminal path on the first line, then one line per
+// event; a device keeps the last image programmed for the next read.
 #include <poll.h>
 #include <unistd.h>
 
@@ -16,6 +16,7 @@
 
 #include "db/card/card.h"
 #include "device/device_image.h"
+#include "device_sequence.h"
 #include "pseudo_terminal.h"
 #include "sim_device.h"
 #include "sim_options.h"
@@ -32,6 +33,18 @@ std::vector<std::uint8_t> DefaultImage() {
     card.Version = 2;
     card.UseSim = 3;
     std::mt19937 random(9);
+    std::uint8_t image[kImageLengthGen2];
+    std::uint16_t crc = 0;
+    const int length = BuildDeviceImage(&card, image, &crc, 2, random);
+    return {image, image + length};
+}
+
+// A device new from the factory: an empty card's image, with random bytes of
+// its own so two such devices can be told apart.
+std::vector<std::uint8_t> BlankImage(unsigned number) {
+    SettingsEntry_v20 card = EmptyCard();
+    card.Version = 2;
+    std::mt19937 random(number);
     std::uint8_t image[kImageLengthGen2];
     std::uint16_t crc = 0;
     const int length = BuildDeviceImage(&card, image, &crc, 2, random);
@@ -62,7 +75,10 @@ int main(int argc, char** argv) {
             return 0;
         }
         const SimOptions& options = line.options;
-        std::vector<std::uint8_t> image = options.imageFile ? LoadImage(*options.imageFile) : DefaultImage();
+        std::vector<std::vector<std::uint8_t>> images;
+        for (const std::string& spec : options.devices)
+            images.push_back(spec == "blank" ? BlankImage(static_cast<unsigned>(images.size() + 1)) : LoadImage(spec));
+        if (images.empty()) images.push_back(options.imageFile ? LoadImage(*options.imageFile) : DefaultImage());
         const PseudoTerminal pty = OpenPseudoTerminal();
         std::cout << pty.path << std::endl;
 
@@ -82,8 +98,8 @@ int main(int argc, char** argv) {
             if (options.pacing) std::this_thread::sleep_for(kByteTime * count);
             if (!WriteAll(pty.master, bytes, count)) throw std::runtime_error("write failed");
         };
-        SimDevice device(
-            options, std::move(image),
+        DeviceSequence device(
+            options, std::move(images),
             [&](const std::uint8_t* bytes, std::size_t count) {
                 const std::size_t split = static_cast<std::size_t>(options.splitAt);
                 if (split == 0 || count <= split) {
@@ -107,7 +123,7 @@ int main(int argc, char** argv) {
                     device.Receive(buffer, static_cast<std::size_t>(n));
                 }
             }
-            device.Tick(SimDevice::Clock::now());
+            device.Tick(DeviceSequence::Clock::now());
         }
         // The cable pulled out: the program's end of the terminal hangs up.
         close(pty.master);

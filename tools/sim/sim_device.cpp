@@ -26,8 +26,13 @@ std::uint16_t StoredCrc(const std::vector<std::uint8_t>& image) {
 
 }  // namespace
 
-SimDevice::SimDevice(const SimOptions& options, std::vector<std::uint8_t> image, Send send, std::ostream& log)
-    : options_(options), image_(std::move(image)), send_(std::move(send)), log_(log) {}
+SimDevice::SimDevice(const SimOptions& options, std::vector<std::uint8_t> image, Send send, std::ostream& log,
+                     Clock::time_point started)
+    : options_(options), image_(std::move(image)), send_(std::move(send)), log_(log), started_(started) {}
+
+bool SimDevice::Stayed(Clock::time_point now, std::chrono::milliseconds stay) const {
+    return firstContact_ && now - *firstContact_ >= stay;
+}
 
 void SimDevice::Receive(const std::uint8_t* bytes, std::size_t count) {
     input_.insert(input_.end(), bytes, bytes + count);
@@ -116,6 +121,7 @@ void SimDevice::HandleWord(const std::string& word) {
 }
 
 void SimDevice::StartProgramming() {
+    if (!firstContact_) firstContact_ = Clock::now();
     Finish();
     exchangeEnded_ = false;
     if (options_.fault == SimFault::HangUp && options_.faultFrame == 0) return HangUp();
@@ -140,6 +146,7 @@ void SimDevice::StartProgramming() {
 }
 
 void SimDevice::StartReading() {
+    if (!firstContact_) firstContact_ = Clock::now();
     Finish();
     exchangeEnded_ = false;
     if (options_.fault == SimFault::HangUp && options_.faultFrame == 0) return HangUp();
@@ -264,7 +271,10 @@ void SimDevice::HandleFrame(const std::vector<std::uint8_t>& frame) {
             frameAsked_ = true;
             return;
         }
-        if (ValidImage(received_)) {
+        if (ValidImage(received_) && options_.fault == SimFault::NotKept) {
+            Log("image " + std::to_string(received_.size()) + " not kept " + Hex16(StoredCrc(received_)));
+            SendWord(kWordOk);
+        } else if (ValidImage(received_)) {
             image_ = received_;
             Log("image " + std::to_string(image_.size()) + " ok " + Hex16(StoredCrc(image_)));
             SendWord(kWordOk);
@@ -290,7 +300,8 @@ void SimDevice::HandleFrame(const std::vector<std::uint8_t>& frame) {
         return;
     }
     if (frames_ == options_.faultFrame && options_.fault == SimFault::HangUp) return HangUp();
-    if (frames_ == options_.faultFrame && options_.fault == SimFault::Silent) {
+    if (frames_ == options_.faultFrame &&
+        (options_.fault == SimFault::Silent || options_.fault == SimFault::WriteSilent)) {
         Log("silent");
         state_ = State::Silent;
         return;

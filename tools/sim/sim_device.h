@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -17,8 +18,9 @@ public:
     using Send = std::function<void(const std::uint8_t* bytes, std::size_t count)>;
 
     // `send` puts bytes on the wire, each call one write; `log` gets one line
-    // per event.
-    SimDevice(const SimOptions& options, std::vector<std::uint8_t> image, Send send, std::ostream& log);
+    // per event, stamped with the seconds since `started`.
+    SimDevice(const SimOptions& options, std::vector<std::uint8_t> image, Send send, std::ostream& log,
+              Clock::time_point started = Clock::now());
 
     // Bytes from the program, in arrival order.
     void Receive(const std::uint8_t* bytes, std::size_t count);
@@ -26,11 +28,14 @@ public:
     void Tick(Clock::time_point now);
     // The device has let go of the line: the caller closes it.
     bool HungUp() const { return hungUp_; }
+    // True once `stay` has passed since the program's first "WRITE" or "READ"
+    // to the device: the operator takes it away then, whatever it is doing.
+    bool Stayed(Clock::time_point now, std::chrono::milliseconds stay) const;
 
 private:
     enum class State { Idle, Receiving, Sending, Silent };
 
-    // One event line, stamped with the seconds since the device started.
+    // One event line, stamped with the seconds since `started`.
     void Log(const std::string& text);
     // What the real device would refuse; the tests fail on any.
     void Violation(const std::string& text);
@@ -64,5 +69,6 @@ private:
     bool endAnswered_ = false;    // programming: "NEXT" already answered one end frame
     bool exchangeEnded_ = false;  // only "WRITE" or "READ" may come now
     bool hungUp_ = false;
-    Clock::time_point started_ = Clock::now();
+    std::optional<Clock::time_point> firstContact_;
+    Clock::time_point started_;
 };

@@ -8,13 +8,21 @@
 namespace {
 
 const std::pair<const char*, SimFault> kFaults[] = {
-    {"announce-error", SimFault::AnnounceError}, {"never-ready", SimFault::NeverReady},
-    {"transfer-error", SimFault::TransferError}, {"silent", SimFault::Silent},
-    {"bad-checksum", SimFault::BadChecksum},     {"damaged-byte", SimFault::DamagedByte},
-    {"short-image", SimFault::ShortImage},       {"oversize", SimFault::Oversize},
-    {"glued-end", SimFault::GluedEnd},           {"hang-up", SimFault::HangUp},
-    {"read-error", SimFault::ReadError},         {"flood", SimFault::Flood},
+    {"announce-error", SimFault::AnnounceError},
+    {"never-ready", SimFault::NeverReady},
+    {"transfer-error", SimFault::TransferError},
+    {"silent", SimFault::Silent},
+    {"write-silent", SimFault::WriteSilent},
+    {"bad-checksum", SimFault::BadChecksum},
+    {"damaged-byte", SimFault::DamagedByte},
+    {"short-image", SimFault::ShortImage},
+    {"oversize", SimFault::Oversize},
+    {"glued-end", SimFault::GluedEnd},
+    {"hang-up", SimFault::HangUp},
+    {"read-error", SimFault::ReadError},
+    {"flood", SimFault::Flood},
     {"next-after-end", SimFault::NextAfterEnd},
+    {"not-kept", SimFault::NotKept},
 };
 
 struct SimOptionText {
@@ -31,7 +39,11 @@ const SimOptionText kOptionTexts[] = {
     {"--ready-next", "отвечать «READYNEXT»"},
     {"--ready-gap MS", "пауза между «READY» и первым «NEXT», мс (100)"},
     {"--image FILE", "образ для первого чтения"},
+    {"--device blank|FILE", "приборы по очереди: чистый или с образом из файла; параметр повторяется"},
+    {"--stay MS", "прибор очереди уходит через MS мс после первого «WRITE» или «READ» к нему (3000)"},
+    {"--away MS", "после ухода прибора MS мс не отвечает никто, затем приходит следующий (1000)"},
     {"--fault MODE[:N]", "сбой по запросу; N — номер кадра с 1"},
+    {"--fault-device N", "сбой только у прибора очереди номер N (с 1)"},
     {"-h, --help", "эта справка"},
     {"-v, --version", "версия программы"},
 };
@@ -74,16 +86,19 @@ SimCommandLine ParseSimCommandLine(const std::vector<std::string>& words) {
     const QCommandLineOption noPacing("no-pacing"), readyNext("ready-next"), readyGap("ready-gap", {}, "MS"),
         image("image", {}, "FILE"), fault("fault", {}, "MODE"), help(QStringList{"h", "help"}),
         version(QStringList{"v", "version"});
-    const QList<QCommandLineOption> options{noPacing, oneByte, splitAt, splitGap, frameSize, readyNext,
-                                            readyGap, image,   fault,   help,     version};
+    const QCommandLineOption device("device", {}, "SPEC"), stay("stay", {}, "MS"), away("away", {}, "MS"),
+        faultDevice("fault-device", {}, "N");
+    const QList<QCommandLineOption> options{noPacing,  oneByte,  splitAt,     splitGap, frameSize,
+                                            readyNext, readyGap, image,       device,   stay,
+                                            away,      fault,    faultDevice, help,     version};
     QCommandLineParser parser;
     parser.addOptions(options);
     std::vector<std::string> programAndWords{"uoo9kt-sim"};
     programAndWords.insert(programAndWords.end(), words.begin(), words.end());
     const QStringList arguments = ArgumentsFromBytes(programAndWords);
     if (!parser.parse(arguments)) throw SimUsageError{ParseFailureText(parser, arguments, options)};
-    if (const std::string repeated =
-            RepeatedOption(parser, {"ready-gap", "image", "fault", "split-at", "split-gap", "frame-size"});
+    if (const std::string repeated = RepeatedOption(parser, {"ready-gap", "image", "fault", "split-at", "split-gap",
+                                                             "frame-size", "stay", "away", "fault-device"});
         !repeated.empty()) {
         throw SimUsageError{"параметр " + repeated + " задан дважды"};
     }
@@ -107,5 +122,11 @@ SimCommandLine ParseSimCommandLine(const std::vector<std::string>& words) {
     if (parser.isSet(readyGap)) o.readyGapMs = ParseCount("--ready-gap", ArgumentBytes(parser.value(readyGap)));
     if (parser.isSet(image)) o.imageFile = ArgumentBytes(parser.value(image));
     if (parser.isSet(fault)) ParseFault(ArgumentBytes(parser.value(fault)), o);
+    for (const QString& spec : parser.values(device)) o.devices.push_back(ArgumentBytes(spec));
+    if (o.imageFile && !o.devices.empty()) throw SimUsageError{"--image и --device несовместимы"};
+    if (parser.isSet(stay)) o.stayMs = ParseCount("--stay", ArgumentBytes(parser.value(stay)));
+    if (parser.isSet(away)) o.awayMs = ParseCount("--away", ArgumentBytes(parser.value(away)));
+    if (parser.isSet(faultDevice))
+        o.faultDevice = ParseCount("--fault-device", ArgumentBytes(parser.value(faultDevice)));
     return line;
 }

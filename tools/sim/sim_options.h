@@ -12,6 +12,7 @@ enum class SimFault {
     NeverReady,     // no answer to "WRITE" and "READ"
     TransferError,  // programming: "ERROR" instead of "NEXT" after frame N
     Silent,         // programming: no answer after frame N; reading: no frame after frame N
+    WriteSilent,    // programming: no answer after frame N; reading as usual
     BadChecksum,    // reading: frame N carries a wrong checksum
     DamagedByte,    // reading: one image byte changed, every frame checksum right
     ShortImage,     // reading: a 300-byte image with a right CRC
@@ -21,6 +22,7 @@ enum class SimFault {
     ReadError,      // reading: "ERROR" instead of frame N
     Flood,          // reading: frames N, N+1 and N+2 in one piece (105 bytes)
     NextAfterEnd,   // programming: "NEXT" in answer to the first end frame
+    NotKept,        // programming: "OK" to a whole image, which the device does not keep
 };
 
 struct SimOptions {
@@ -34,6 +36,12 @@ struct SimOptions {
     SimFault fault = SimFault::None;
     int faultFrame = 1;
     std::optional<std::string> imageFile;
+    // A sequence of devices, one after another on the cable: "blank" (an empty
+    // card's image, new from the factory) or an image file each.
+    std::vector<std::string> devices;
+    int stayMs = 3000;    // a device of the sequence leaves this long after the program first spoke to it
+    int awayMs = 1000;    // then nothing answers for this long, until the next comes
+    int faultDevice = 0;  // the device of the sequence the fault is for, from 1; 0: every one
 };
 
 // What the command line asks for: a device with these options, or only the

@@ -19,6 +19,7 @@ public:
 
     // Every run makes its cable driver with this; the default finds the one FTDI cable.
     void setDriverFactory(CableDriverFactory factory) { driverFactory_ = std::move(factory); }
+    const CableDriverFactory& driverFactory() const { return driverFactory_; }
 
     // True while a worker of that kind still runs or holds its cable.
     bool ProgrammingWorkerAlive() const { return ProgThread != nullptr; }

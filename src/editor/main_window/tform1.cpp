@@ -118,7 +118,8 @@ TForm1::TForm1(Prompts& prompts, Clock now, QWidget* parent)
     QTableView* grid = ui_->SetsGrid;
     grid->setModel(model_);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Several rows may be selected for the programming line; the current row is the card shown.
+    grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -139,6 +140,7 @@ TForm1::TForm1(Prompts& prompts, Clock now, QWidget* parent)
     ConnectDatabaseMenu();
     ConnectHistory();
     ConnectPrinting();
+    ConnectLine();
 
     // One writer at a time: the window holds its database for as long as it runs.
     if (const std::optional<std::string> refused = db_->WriteRefusedText()) throw CardFileError(*refused);
@@ -209,6 +211,7 @@ void TForm1::CreateMenuAndTimer() {
     addItem("applyAction", "Загрузить карточки из файла...");
     popup->addSeparator()->setObjectName(QStringLiteral("N3"));
     addItem("visitsAction", "Список для выезда (PDF)...");
+    addItem("lineAction", "Программирование по списку...");
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));

@@ -123,6 +123,8 @@ private slots:
     void PrintBtnClick();
     void pdfActionClick();
     void visitsActionClick();
+    // The programming line.
+    void lineActionClick();
 
 private:
     struct Controls;
@@ -152,6 +154,7 @@ private:
     void ConnectDatabaseMenu();
     void ConnectHistory();
     void ConnectPrinting();
+    void ConnectLine();
     void UpdatePrintButton();
     PrintOptions CurrentPrintOptions() const;
     void StampProgrammedCard(const ProgOutcome& outcome);

@@ -11,7 +11,7 @@
 #include "editor/main_window/card_list_model.h"
 #include "print/card_sheet.h"
 #include "print/pdf_output.h"
-#include "print/visit_cards.h"
+#include "db/storage/visit_cards.h"
 #include "ui_tform1.h"
 
 namespace {
@@ -91,5 +91,5 @@ void TForm1::visitsActionClick() {
     const QString name = prompts_.saveFileName(QString::fromUtf8(kPdfDialogTitle), QStringLiteral("Visits.pdf"));
     if (name.isEmpty()) return;
     const PrintOptions options = CurrentPrintOptions();
-    WritePdfFile(LocalPath(name), VisitListPdf(VisitListCards(db_->cards, options), options), MessageReport());
+    WritePdfFile(LocalPath(name), VisitListPdf(VisitListCards(db_->cards, model_->Devices()), options), MessageReport());
 }

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 
 namespace {
 
@@ -26,6 +27,16 @@ bool QtPrompts::ask(const QString& caption, const QString& text) {
     return box.exec() == QMessageBox::Yes;
 }
 
+bool QtPrompts::confirm(const QString& caption, const QString& text, const QString& accept, const QString& reject) {
+    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::NoButton, parent_);
+    QPushButton* yes = box.addButton(accept, QMessageBox::AcceptRole);
+    QPushButton* no = box.addButton(reject, QMessageBox::RejectRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
 QString QtPrompts::openFileName(const QString& title, const QString& filter) {
     QFileDialog dialog(parent_, title);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -34,11 +45,12 @@ QString QtPrompts::openFileName(const QString& title, const QString& filter) {
     return ChosenName(dialog);
 }
 
-QString QtPrompts::saveFileName(const QString& title, const QString& proposed) {
+QString QtPrompts::saveFileName(const QString& title, const QString& proposed, const QString& filter) {
     QFileDialog dialog(parent_, title);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (!filter.isEmpty()) dialog.setNameFilter(filter);
     dialog.selectFile(proposed);
     return ChosenName(dialog);
 }

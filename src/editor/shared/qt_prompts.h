@@ -15,8 +15,9 @@ public:
 
     void message(const QString& caption, const QString& text) override;
     bool ask(const QString& caption, const QString& text) override;
+    bool confirm(const QString& caption, const QString& text, const QString& accept, const QString& reject) override;
     QString openFileName(const QString& title, const QString& filter = QString()) override;
-    QString saveFileName(const QString& title, const QString& proposed) override;
+    QString saveFileName(const QString& title, const QString& proposed, const QString& filter = QString()) override;
     bool print(QPrinter& printer) override;
 
 private:

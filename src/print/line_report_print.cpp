@@ -1,0 +1,36 @@
+#include "print/line_report_print.h"
+
+#include "db/card/card.h"
+#include "locale/date_text.h"
+#include "print/table_pages.h"
+
+namespace {
+
+QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+std::vector<QString> ReportRow(const LineReportRow& row) {
+    return {QString::number(row.code),
+            Utf8(row.object),
+            row.time == 0 ? QStringLiteral("—") : DayCountText(row.time),
+            row.newId ? Utf8(ProgIdText(*row.newId)) : QStringLiteral("—"),
+            Utf8(LineStatusTitle(row.status)),
+            Utf8(row.message),
+            row.deviceCode ? QString::number(*row.deviceCode) : QStringLiteral("—")};
+}
+
+}  // namespace
+
+bool PaintLineReport(QPagedPaintDevice& device, const std::vector<LineReportRow>& rows, const QString& summary,
+                     const PrintOptions& options) {
+    PrintedTable table;
+    table.title = QStringLiteral("Программирование по списку — отчёт");
+    table.subtitle = summary;
+    table.headers = {QStringLiteral("Код УО"),       QStringLiteral("Объект"),    QStringLiteral("Время"),
+                     QStringLiteral("Новый ID"),     QStringLiteral("Состояние"), QStringLiteral("Сообщение"),
+                     QStringLiteral("Код в приборе")};
+    table.shares = {0.07, 0.2, 0.11, 0.07, 0.12, 0.35, 0.08};
+    table.rows.reserve(rows.size());
+    for (const LineReportRow& row : rows) table.rows.push_back(ReportRow(row));
+    table.emptyText = QStringLiteral("Ни одной карточки.");
+    return PaintTablePages(device, table, options);
+}

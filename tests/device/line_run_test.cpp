@@ -1,0 +1,335 @@
+// The programming line over a pseudo-terminal, against a sequence of simulated
+// devices that come and go: both ways of waiting, a foreign device, a device
+// that reads back something else, one that falls silent in a write, the stops
+// and the retry of the failed cards.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "db/card/cp1251.h"
+#include "db/storage/card_database.h"
+#include "device/device_image.h"
+#include "device/line/line_queue.h"
+#include "device/line/line_run.h"
+#include "device/serial_cable_driver.h"
+#include "support/sim_process.h"
+#include "support/test_cards.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr double kNow = 45000.75;
+
+// Runs `act` on a thread of its own once the simulator has printed `line`.
+class WhenSim {
+public:
+    WhenSim(SimProcess& sim, std::string line, int times, std::function<void()> act)
+        : thread_([&sim, line = std::move(line), times, act = std::move(act)] {
+              if (sim.WaitFor(line, times, 60s)) act();
+          }) {}
+    ~WhenSim() { thread_.join(); }
+
+private:
+    std::thread thread_;
+};
+
+// The operator of the tests: attaches the devices of the sequence in turn and
+// presses the button when the next has come; answers for a foreign device.
+class SimLineHost : public LineHost {
+public:
+    SimLineHost(SimProcess& sim, CardTable& cards) : sim_(sim), cards_(cards) {}
+
+    std::unique_ptr<CableDriver> NewDriver() override {
+        if (portMissingFor > 0) {
+            --portMissingFor;
+            return std::make_unique<SerialCableDriver>("/dev/no-such-port");
+        }
+        return std::make_unique<SerialCableDriver>(sim_.Path());
+    }
+    OperatorAnswer WaitForOperator(const LineItem&) override {
+        ++attached;
+        return sim_.WaitFor("device " + std::to_string(attached) + " attached", 1, 60s) ? OperatorAnswer::Attached
+                                                                                        : OperatorAnswer::End;
+    }
+    bool WriteForeign(const LineItem&, const std::string& text) override {
+        foreignAsked.push_back(text);
+        return writeForeign;
+    }
+    std::string Record(const LineItem& item, std::uint16_t newProgId) override {
+        StampProgrammedCard(cards_[static_cast<std::size_t>(item.slot)], newProgId, kNow);
+        recorded.push_back(item.code);
+        return {};
+    }
+    double Now() override { return kNow; }
+
+    int attached = 0;
+    int portMissingFor = 0;  // the next runs find no port
+    bool writeForeign = false;
+    std::vector<std::string> foreignAsked;
+    std::vector<std::uint32_t> recorded;
+
+private:
+    SimProcess& sim_;
+    CardTable& cards_;
+};
+
+std::vector<std::string> Devices(int count) {
+    return std::vector<std::string>(static_cast<std::size_t>(count), "blank");
+}
+
+class LineOverPty : public testing::Test {
+protected:
+    void SetUp() override {
+        const char* objects[] = {"Аптека на Ленина", "Школа №5", "Магазин «Уют»", "Склад", "Офис"};
+        for (int i = 0; i < 5; ++i) {
+            SettingsEntry_v20& card = cards->at(static_cast<std::size_t>(i));
+            card = RealisticCard(101 + static_cast<std::uint32_t>(i), static_cast<std::uint8_t>(0x20 + i));
+            SetCardText(card.Object, *Utf8ToCp1251(objects[i]));
+            card.ProgDate = 0;
+            card.ProgID = 0x1111;
+        }
+    }
+
+    // The simulator with devices in turn: "blank" or an image file each.
+    void StartSim(const std::vector<std::string>& devices, std::vector<std::string> more = {}) {
+        std::vector<std::string> options = {"--no-pacing", "--stay", "3500", "--away", "300"};
+        for (const std::string& device : devices) {
+            options.push_back("--device");
+            options.push_back(device);
+        }
+        options.insert(options.end(), more.begin(), more.end());
+        sim = std::make_unique<SimProcess>(UOO9KT_SIM_PATH, options);
+        host = std::make_unique<SimLineHost>(*sim, *cards);
+    }
+
+    // An image file of the card in `slot`, as a device it was written into holds it.
+    std::string ImageOf(int slot) {
+        std::mt19937 random(7);
+        std::uint8_t image[kImageLengthGen2];
+        std::uint16_t crc = 0;
+        const int length = BuildDeviceImage(&cards->at(static_cast<std::size_t>(slot)), image, &crc, 2, random);
+        const std::string name = testing::TempDir() + "uoo9kt_line_image_" + std::to_string(getpid()) + ".bin";
+        std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(image), length);
+        return name;
+    }
+
+    LineRun MakeLine(LineWaiting waiting, bool verify = true) {
+        LineOptions options;
+        options.waiting = waiting;
+        options.verify = verify;
+        return LineRun(*cards, StaleQueue(*cards, ProgrammedDevices{}), options, std::mt19937(3));
+    }
+
+    // Lines the simulator printed for device `n`, from its coming to its going.
+    std::vector<std::string> DeviceLines(int n) {
+        const std::vector<std::string>& lines = sim->Lines();
+        auto from = std::find(lines.begin(), lines.end(), "device " + std::to_string(n) + " attached");
+        auto to = std::find(from, lines.end(), "device " + std::to_string(n) + " gone");
+        return {from, to};
+    }
+    int Count(const std::vector<std::string>& lines, const std::string& prefix) {
+        return static_cast<int>(
+            std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+    }
+    std::vector<LineStatus> Statuses(const LineRun& line) {
+        std::vector<LineStatus> statuses;
+        for (const LineItem& item : line.Items()) statuses.push_back(item.status);
+        return statuses;
+    }
+    void ExpectRecordedAsTaken(const LineRun& line) {
+        for (const LineItem& item : line.Items()) {
+            const SettingsEntry_v20& card = cards->at(static_cast<std::size_t>(item.slot));
+            if (!item.newId) {
+                EXPECT_EQ(+card.ProgID, 0x1111) << item.code;
+                continue;
+            }
+            EXPECT_EQ(+card.ProgID, *item.newId) << item.code;
+            EXPECT_EQ(+card.ProgDate, kNow);
+            EXPECT_EQ(sim->Count("image 358 ok " + ProgIdText(*item.newId)), 1) << item.code;
+        }
+        EXPECT_EQ(sim->Violations(), std::vector<std::string>{});
+    }
+
+    std::unique_ptr<CardTable> cards = std::make_unique<CardTable>();
+    std::unique_ptr<SimProcess> sim;
+    std::unique_ptr<SimLineHost> host;
+};
+
+class LineWaitingModes : public LineOverPty, public testing::WithParamInterface<LineWaiting> {};
+
+TEST_P(LineWaitingModes, FiveNewDevicesAreProgrammedAndCheckedOneEach) {
+    StartSim(Devices(5));
+    LineRun line = MakeLine(GetParam());
+    EXPECT_EQ(line.Run(*host), LineEnd::Finished);
+    EXPECT_THAT(Statuses(line), testing::Each(LineStatus::Done));
+    ASSERT_EQ(line.Rows().size(), 5u);
+    for (int n = 1; n <= 5; ++n) {
+        const LineReportRow& row = line.Rows()[static_cast<std::size_t>(n - 1)];
+        EXPECT_EQ(row.code, 100u + static_cast<std::uint32_t>(n));
+        EXPECT_EQ(row.deviceCode, 0u);  // new from the factory
+        // Each device: read, written once, read back.
+        const std::vector<std::string> lines = DeviceLines(n);
+        EXPECT_EQ(Count(lines, "image 358 ok " + ProgIdText(*row.newId)), 1) << n;
+        EXPECT_EQ(Count(lines, "rx WRITE"), 1) << n;
+    }
+    EXPECT_EQ(host->recorded, (std::vector<std::uint32_t>{101, 102, 103, 104, 105}));
+    ExpectRecordedAsTaken(line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Waiting, LineWaitingModes, testing::Values(LineWaiting::Button, LineWaiting::Automatic),
+                         [](const testing::TestParamInfo<LineWaiting>& info) {
+                             return info.param == LineWaiting::Button ? "Button" : "Automatic";
+                         });
+
+TEST_F(LineOverPty, AForeignDeviceIsNotWrittenAndItsCardGoesToTheNextDevice) {
+    // The third device holds card 105's code: it belongs to another site.
+    StartSim({"blank", "blank", ImageOf(4), "blank", "blank", "blank"});
+    LineRun line = MakeLine(LineWaiting::Automatic);
+    EXPECT_EQ(line.Run(*host), LineEnd::Finished);
+    EXPECT_THAT(Statuses(line), testing::Each(LineStatus::Done));
+    ASSERT_EQ(line.Rows().size(), 6u);
+    const LineReportRow& refused = line.Rows()[2];
+    EXPECT_EQ(refused.status, LineStatus::Foreign);
+    EXPECT_EQ(refused.code, 103u);
+    EXPECT_EQ(refused.deviceCode, 105u);
+    EXPECT_EQ(refused.message, "В приборе записан код 105 (карточка «Офис»), а записывается карточка 103");
+    EXPECT_FALSE(refused.newId);
+    EXPECT_EQ(host->foreignAsked, std::vector<std::string>{refused.message});
+    // Read, never written; card 103 went to the device after it.
+    EXPECT_EQ(Count(DeviceLines(3), "rx WRITE"), 0);
+    EXPECT_GE(Count(DeviceLines(3), "rx READ"), 1);
+    EXPECT_EQ(line.Rows()[3].code, 103u);
+    EXPECT_EQ(line.Rows()[3].status, LineStatus::Done);
+    EXPECT_EQ(Count(DeviceLines(4), "image 358 ok " + ProgIdText(*line.Rows()[3].newId)), 1);
+    ExpectRecordedAsTaken(line);
+}
+
+TEST_F(LineOverPty, AForeignDeviceIsWrittenWhenTheOperatorSaysSo) {
+    StartSim({ImageOf(4)});
+    cards->at(1).EditDate = 0;  // only card 101 and the others after it
+    for (std::size_t slot = 2; slot < 5; ++slot) cards->at(slot).ProgDate = 46000;
+    host->writeForeign = true;
+    LineRun line = MakeLine(LineWaiting::Button);
+    EXPECT_EQ(line.Run(*host), LineEnd::Finished);
+    ASSERT_EQ(line.Rows().size(), 1u);
+    EXPECT_EQ(line.Rows()[0].status, LineStatus::Done);
+    EXPECT_EQ(line.Rows()[0].deviceCode, 105u);
+    EXPECT_EQ(line.Rows()[0].message,
+              "В приборе записан код 105 (карточка «Офис»), а записывается карточка 101, "
+              "записан по решению оператора");
+    ExpectRecordedAsTaken(line);
+}
+
+TEST_F(LineOverPty, AReadBackThatDiffersIsToldAndTheCardStaysRecorded) {
+    // The second device says "OK" but keeps its old image.
+    StartSim(Devices(5), {"--fault", "not-kept", "--fault-device", "2"});
+    LineRun line = MakeLine(LineWaiting::Automatic);
+    EXPECT_EQ(line.Run(*host), LineEnd::Finished);
+    EXPECT_THAT(Statuses(line), testing::ElementsAre(LineStatus::Done, LineStatus::Differs, LineStatus::Done,
+                                                     LineStatus::Done, LineStatus::Done));
+    const LineItem& differs = line.Items()[1];
+    EXPECT_THAT(differs.message, testing::StartsWith("не совпадает: "));
+    EXPECT_THAT(differs.message, testing::HasSubstr("Код УО"));
+    // Never a value: the message may not show a PIN.
+    EXPECT_THAT(differs.message, testing::Not(testing::HasSubstr("1234")));
+    // The device answered "OK": the card carries the ID it was given.
+    ASSERT_TRUE(differs.newId);
+    EXPECT_EQ(+cards->at(1).ProgID, *differs.newId);
+    EXPECT_EQ(sim->Count("image 358 not kept " + ProgIdText(*differs.newId)), 1);
+}
+
+TEST_F(LineOverPty, ADeviceSilentInAWriteFailsItsCardAndTheRetryDoesItOnAnother) {
+    StartSim(Devices(6), {"--fault", "write-silent:3", "--fault-device", "2"});
+    LineRun line = MakeLine(LineWaiting::Automatic);
+    EXPECT_EQ(line.Run(*host), LineEnd::Finished);
+    EXPECT_THAT(Statuses(line), testing::ElementsAre(LineStatus::Done, LineStatus::Failed, LineStatus::Done,
+                                                     LineStatus::Done, LineStatus::Done));
+    EXPECT_EQ(line.Items()[1].message, "запись: УОО вернул ошибку при программировании");
+    EXPECT_FALSE(line.Items()[1].newId);
+    EXPECT_EQ(+cards->at(1).ProgID, 0x1111);
+
+    // "Повторить неудачные": the failed card alone, on the device that comes next.
+    EXPECT_EQ(line.RetryFailed(), 1);
+    EXPECT_EQ(line.Run(*host), LineEnd::Finished);
+    EXPECT_THAT(Statuses(line), testing::Each(LineStatus::Done));
+    ASSERT_EQ(line.Rows().size(), 6u);
+    EXPECT_EQ(line.Rows()[5].code, 102u);
+    EXPECT_EQ(Count(DeviceLines(6), "image 358 ok " + ProgIdText(*line.Rows()[5].newId)), 1);
+    ExpectRecordedAsTaken(line);
+}
+
+// "Стоп" during a write: that device is finished, checked and recorded, then the line ends.
+TEST_F(LineOverPty, StopAfterTheDeviceLetsTheWriteUnderWayFinish) {
+    StartSim(Devices(5));
+    LineRun line = MakeLine(LineWaiting::Automatic);
+    {
+        WhenSim stop(*sim, "rx frame 5 32 ok", 2, [&line] { line.StopAfterDevice(); });
+        EXPECT_EQ(line.Run(*host), LineEnd::Stopped);
+    }
+    EXPECT_THAT(Statuses(line), testing::ElementsAre(LineStatus::Done, LineStatus::Done, LineStatus::Waiting,
+                                                     LineStatus::Waiting, LineStatus::Waiting));
+    EXPECT_EQ(sim->Count("rx WRITE"), 2);
+    ExpectRecordedAsTaken(line);
+}
+
+// The window closed, or Ctrl+C, during a write: nothing more goes to the
+// device; the card was not written and stays as it was.
+TEST_F(LineOverPty, StopNowInAWriteLeavesTheCardUnwritten) {
+    StartSim(Devices(5));
+    LineRun line = MakeLine(LineWaiting::Automatic);
+    {
+        WhenSim stop(*sim, "rx frame 5 32 ok", 2, [&line] { line.StopNow(); });
+        EXPECT_EQ(line.Run(*host), LineEnd::Stopped);
+    }
+    EXPECT_THAT(Statuses(line), testing::ElementsAre(LineStatus::Done, LineStatus::Waiting, LineStatus::Waiting,
+                                                     LineStatus::Waiting, LineStatus::Waiting));
+    EXPECT_EQ(line.Items()[1].message, "запись остановлена, прибор не записан");
+    EXPECT_EQ(Count(DeviceLines(2), "image 358"), 0);
+    EXPECT_EQ(Count(DeviceLines(2), "rx frame 7"), 0);
+    ExpectRecordedAsTaken(line);
+}
+
+// A port that does not open is a device not there yet: the line waits on.
+TEST_F(LineOverPty, APortThatDoesNotOpenIsADeviceNotThereYet) {
+    StartSim(Devices(1));
+    cards->at(1).EditDate = 0;
+    for (std::size_t slot = 2; slot < 5; ++slot) cards->at(slot).ProgDate = 46000;
+    host->portMissingFor = 3;
+    LineRun line = MakeLine(LineWaiting::Automatic);
+    EXPECT_EQ(line.Run(*host), LineEnd::Finished);
+    EXPECT_EQ(host->portMissingFor, 0);
+    ASSERT_EQ(line.Rows().size(), 1u);
+    EXPECT_EQ(line.Rows()[0].status, LineStatus::Done);
+}
+
+// Between devices a stop ends the wait at once, and the skip passes the card by.
+TEST_F(LineOverPty, WaitsEndAtAStopAndPassACardByAtASkip) {
+    StartSim(Devices(1));
+    LineRun line = MakeLine(LineWaiting::Automatic);
+    auto skipped = std::chrono::steady_clock::time_point{};
+    {
+        // Once the only device has gone, nothing will answer for card 102.
+        WhenSim skip(*sim, "device 1 gone", 1, [&] {
+            std::this_thread::sleep_for(300ms);
+            line.SkipCard();
+            std::this_thread::sleep_for(300ms);
+            skipped = std::chrono::steady_clock::now();
+            line.StopAfterDevice();
+        });
+        EXPECT_EQ(line.Run(*host), LineEnd::Stopped);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - skipped, 1500ms);
+    EXPECT_THAT(Statuses(line), testing::ElementsAre(LineStatus::Done, LineStatus::Skipped, LineStatus::Waiting,
+                                                     LineStatus::Waiting, LineStatus::Waiting));
+    EXPECT_EQ(line.Rows().back().status, LineStatus::Skipped);
+}
+
+}  // namespace
