@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -66,12 +67,14 @@ void SimProcess::Drain(int timeoutMs) {
         std::string line = partial_.substr(0, end);
         partial_.erase(0, end + 1);
         // Event lines begin with "SECONDS.MMM "; the terminal path does not.
+        // Read without the locale: a window test runs under the user's, where
+        // the decimal mark may be a comma.
         double stamp = 0;
         const std::size_t space = line.find(' ');
         if (pathRead_ && space != std::string::npos) {
-            char* stop = nullptr;
-            stamp = std::strtod(line.c_str(), &stop);
-            if (stop == line.c_str() + space) line.erase(0, space + 1);
+            const char* first = line.data();
+            const auto [stop, error] = std::from_chars(first, first + space, stamp);
+            if (error == std::errc() && stop == first + space) line.erase(0, space + 1);
         }
         lines_.push_back(std::move(line));
         stamps_.push_back(stamp);
