@@ -52,7 +52,8 @@ std::string CardSheets(const std::vector<const SettingsEntry_v20*>& cards, const
 std::string VisitList(const CardTable& cards, const PrintOptions& options) {
     const OffscreenGui gui;
     const ProgrammedDevices datesAlone;
-    return Bytes(VisitListPdf(VisitListCards(cards, options.devices != nullptr ? *options.devices : datesAlone), options));
+    return Bytes(
+        VisitListPdf(VisitListCards(cards, options.devices != nullptr ? *options.devices : datesAlone), options));
 }
 
 const PrintModule kModule{CardSheets, VisitList};

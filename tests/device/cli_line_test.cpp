@@ -25,6 +25,7 @@
 #include "device/device_image.h"
 #include "support/run_process.h"
 #include "support/sim_process.h"
+#include "support/sim_sequence.h"
 #include "support/temp_dir.h"
 #include "support/test_cards.h"
 
@@ -114,27 +115,13 @@ protected:
         ASSERT_TRUE(SaveCardFile(kDatabaseFileName, table->data(), kCardSlots, EmptyCard(), {}));
     }
 
-    void StartSim(const std::vector<std::string>& devices, std::vector<std::string> more = {}) {
-        std::vector<std::string> options = {"--no-pacing", "--stay", "3500", "--away", "300"};
-        for (const std::string& device : devices) {
-            options.push_back("--device");
-            options.push_back(device);
-        }
-        options.insert(options.end(), more.begin(), more.end());
-        sim = std::make_unique<SimProcess>(UOO9KT_SIM_PATH, options);
-    }
-    std::vector<std::string> Blanks(int count) {
-        return std::vector<std::string>(static_cast<std::size_t>(count), "blank");
+    void StartSim(const std::vector<std::string>& devices, const std::vector<std::string>& more = {}) {
+        sim = StartSimSequence(UOO9KT_SIM_PATH, devices, more);
     }
 
     // The device of another site: it holds the card in `slot`.
     std::string ImageOf(int slot) {
-        std::mt19937 random(7);
-        std::uint8_t image[kImageLengthGen2];
-        std::uint16_t crc = 0;
-        const int length = BuildDeviceImage(&table->at(static_cast<std::size_t>(slot)), image, &crc, 2, random);
-        WriteBytes("foreign.bin", image, static_cast<std::size_t>(length));
-        return (dir_ / "foreign.bin").string();
+        return WriteDeviceImageOf(table->at(static_cast<std::size_t>(slot)), (dir_ / "foreign.bin").string());
     }
 
     ProcessResult Cli(std::vector<std::string> args, const std::function<void(pid_t)>& whileRunning = {}) {
@@ -173,7 +160,7 @@ protected:
 };
 
 TEST_F(CliLine, WithoutATerminalItWaitsForTheDevicesToComeAndGo) {
-    StartSim(Blanks(5));
+    StartSim(BlankDevices(5));
     const ProcessResult line = Cli({"line", "--stale", "--verify", "--port", sim->Path(), "--report", "report.csv"});
     ASSERT_EQ(line.status, 0) << line.err;
     const std::vector<std::string> out = Lines(line.out);
@@ -198,7 +185,7 @@ TEST_F(CliLine, WithoutATerminalItWaitsForTheDevicesToComeAndGo) {
 }
 
 TEST_F(CliLine, AtATerminalEachDeviceWaitsForEnterAndACardMayBeSkipped) {
-    StartSim(Blanks(4));
+    StartSim(BlankDevices(4));
     const ProcessResult line =
         RunOnTerminal({"--db", kDatabaseFileName, "line", "103", "101", "102", "104", "105", "--port", sim->Path()},
                       [&](int terminal) {
@@ -268,7 +255,7 @@ TEST_F(CliLine, AForeignDeviceIsRefusedAndItsCardDoneOnTheNextUnlessForced) {
 
 TEST_F(CliLine, CtrlCBetweenDevicesEndsTheLineAndInAWriteLeavesTheCard) {
     // Between devices: the first is done, nothing answers for the second.
-    StartSim(Blanks(1));
+    StartSim(BlankDevices(1));
     const ProcessResult between = Cli({"line", "--stale", "--port", sim->Path()}, [&](pid_t pid) {
         ASSERT_TRUE(sim->WaitFor("device 1 gone", 1, 60s));
         std::this_thread::sleep_for(300ms);
@@ -283,7 +270,7 @@ TEST_F(CliLine, CtrlCBetweenDevicesEndsTheLineAndInAWriteLeavesTheCard) {
     ExpectStamped(101, out[0].substr(out[0].size() - 4));
 
     // In the write of the next card: nothing more goes to the device, the card stays as it was.
-    StartSim(Blanks(2));
+    StartSim(BlankDevices(2));
     const ProcessResult inWrite = Cli({"line", "--stale", "--port", sim->Path()}, [&](pid_t pid) {
         ASSERT_TRUE(sim->WaitFor("rx frame 5 32 ok", 1, 60s));
         kill(pid, SIGINT);

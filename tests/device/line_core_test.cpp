@@ -94,7 +94,8 @@ TEST_F(LineCardsTest, QueuesFollowTheVisitListOrder) {
     // Never programmed first, then changed, each by code; programmed cards and empty slots stay out.
     EXPECT_THAT(Codes(StaleQueue(*cards, ProgrammedDevices{})), testing::ElementsAre(200, 300, 110, 150));
     // Selected cards: programmed ones too, in the same order, each once.
-    EXPECT_THAT(Codes(SlotsQueue(*cards, {1, 5, 0, 4, 5, 9000, -1}, ProgrammedDevices{})), testing::ElementsAre(300, 110, 100));
+    EXPECT_THAT(Codes(SlotsQueue(*cards, {1, 5, 0, 4, 5, 9000, -1}, ProgrammedDevices{})),
+                testing::ElementsAre(300, 110, 100));
 
     std::vector<std::uint32_t> missing;
     const std::vector<LineItem> given = CodesQueue(*cards, {150, 100, 777, 150, 120}, missing);

@@ -20,6 +20,7 @@
 #include "device/line/line_run.h"
 #include "device/serial_cable_driver.h"
 #include "support/sim_process.h"
+#include "support/sim_sequence.h"
 #include "support/test_cards.h"
 
 namespace {
@@ -81,10 +82,6 @@ private:
     CardTable& cards_;
 };
 
-std::vector<std::string> Devices(int count) {
-    return std::vector<std::string>(static_cast<std::size_t>(count), "blank");
-}
-
 class LineOverPty : public testing::Test {
 protected:
     void SetUp() override {
@@ -99,26 +96,15 @@ protected:
     }
 
     // The simulator with devices in turn: "blank" or an image file each.
-    void StartSim(const std::vector<std::string>& devices, std::vector<std::string> more = {}) {
-        std::vector<std::string> options = {"--no-pacing", "--stay", "3500", "--away", "300"};
-        for (const std::string& device : devices) {
-            options.push_back("--device");
-            options.push_back(device);
-        }
-        options.insert(options.end(), more.begin(), more.end());
-        sim = std::make_unique<SimProcess>(UOO9KT_SIM_PATH, options);
+    void StartSim(const std::vector<std::string>& devices, const std::vector<std::string>& more = {}) {
+        sim = StartSimSequence(UOO9KT_SIM_PATH, devices, more);
         host = std::make_unique<SimLineHost>(*sim, *cards);
     }
 
     // An image file of the card in `slot`, as a device it was written into holds it.
     std::string ImageOf(int slot) {
-        std::mt19937 random(7);
-        std::uint8_t image[kImageLengthGen2];
-        std::uint16_t crc = 0;
-        const int length = BuildDeviceImage(&cards->at(static_cast<std::size_t>(slot)), image, &crc, 2, random);
-        const std::string name = testing::TempDir() + "uoo9kt_line_image_" + std::to_string(getpid()) + ".bin";
-        std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(image), length);
-        return name;
+        return WriteDeviceImageOf(cards->at(static_cast<std::size_t>(slot)),
+                                  testing::TempDir() + "uoo9kt_line_image_" + std::to_string(getpid()) + ".bin");
     }
 
     LineRun MakeLine(LineWaiting waiting, bool verify = true) {
@@ -166,7 +152,7 @@ protected:
 class LineWaitingModes : public LineOverPty, public testing::WithParamInterface<LineWaiting> {};
 
 TEST_P(LineWaitingModes, FiveNewDevicesAreProgrammedAndCheckedOneEach) {
-    StartSim(Devices(5));
+    StartSim(BlankDevices(5));
     LineRun line = MakeLine(GetParam());
     EXPECT_EQ(line.Run(*host), LineEnd::Finished);
     EXPECT_THAT(Statuses(line), testing::Each(LineStatus::Done));
@@ -230,7 +216,7 @@ TEST_F(LineOverPty, AForeignDeviceIsWrittenWhenTheOperatorSaysSo) {
 
 TEST_F(LineOverPty, AReadBackThatDiffersIsToldAndTheCardStaysRecorded) {
     // The second device says "OK" but keeps its old image.
-    StartSim(Devices(5), {"--fault", "not-kept", "--fault-device", "2"});
+    StartSim(BlankDevices(5), {"--fault", "not-kept", "--fault-device", "2"});
     LineRun line = MakeLine(LineWaiting::Automatic);
     EXPECT_EQ(line.Run(*host), LineEnd::Finished);
     EXPECT_THAT(Statuses(line), testing::ElementsAre(LineStatus::Done, LineStatus::Differs, LineStatus::Done,
@@ -247,7 +233,7 @@ TEST_F(LineOverPty, AReadBackThatDiffersIsToldAndTheCardStaysRecorded) {
 }
 
 TEST_F(LineOverPty, ADeviceSilentInAWriteFailsItsCardAndTheRetryDoesItOnAnother) {
-    StartSim(Devices(6), {"--fault", "write-silent:3", "--fault-device", "2"});
+    StartSim(BlankDevices(6), {"--fault", "write-silent:3", "--fault-device", "2"});
     LineRun line = MakeLine(LineWaiting::Automatic);
     EXPECT_EQ(line.Run(*host), LineEnd::Finished);
     EXPECT_THAT(Statuses(line), testing::ElementsAre(LineStatus::Done, LineStatus::Failed, LineStatus::Done,
@@ -268,7 +254,7 @@ TEST_F(LineOverPty, ADeviceSilentInAWriteFailsItsCardAndTheRetryDoesItOnAnother)
 
 // "Стоп" during a write: that device is finished, checked and recorded, then the line ends.
 TEST_F(LineOverPty, StopAfterTheDeviceLetsTheWriteUnderWayFinish) {
-    StartSim(Devices(5));
+    StartSim(BlankDevices(5));
     LineRun line = MakeLine(LineWaiting::Automatic);
     {
         WhenSim stop(*sim, "rx frame 5 32 ok", 2, [&line] { line.StopAfterDevice(); });
@@ -283,7 +269,7 @@ TEST_F(LineOverPty, StopAfterTheDeviceLetsTheWriteUnderWayFinish) {
 // The window closed, or Ctrl+C, during a write: nothing more goes to the
 // device; the card was not written and stays as it was.
 TEST_F(LineOverPty, StopNowInAWriteLeavesTheCardUnwritten) {
-    StartSim(Devices(5));
+    StartSim(BlankDevices(5));
     LineRun line = MakeLine(LineWaiting::Automatic);
     {
         WhenSim stop(*sim, "rx frame 5 32 ok", 2, [&line] { line.StopNow(); });
@@ -299,7 +285,7 @@ TEST_F(LineOverPty, StopNowInAWriteLeavesTheCardUnwritten) {
 
 // A port that does not open is a device not there yet: the line waits on.
 TEST_F(LineOverPty, APortThatDoesNotOpenIsADeviceNotThereYet) {
-    StartSim(Devices(1));
+    StartSim(BlankDevices(1));
     cards->at(1).EditDate = 0;
     for (std::size_t slot = 2; slot < 5; ++slot) cards->at(slot).ProgDate = 46000;
     host->portMissingFor = 3;
@@ -312,7 +298,7 @@ TEST_F(LineOverPty, APortThatDoesNotOpenIsADeviceNotThereYet) {
 
 // Between devices a stop ends the wait at once, and the skip passes the card by.
 TEST_F(LineOverPty, WaitsEndAtAStopAndPassACardByAtASkip) {
-    StartSim(Devices(1));
+    StartSim(BlankDevices(1));
     LineRun line = MakeLine(LineWaiting::Automatic);
     auto skipped = std::chrono::steady_clock::time_point{};
     {

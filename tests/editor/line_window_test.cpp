@@ -25,6 +25,7 @@
 #include "editor/main_window/card_list_model.h"
 #include "support/pdf_text.h"
 #include "support/sim_process.h"
+#include "support/sim_sequence.h"
 #include "tform1_fixture.h"
 
 namespace {
@@ -56,34 +57,19 @@ protected:
         TForm1Test::TearDown();
     }
 
-    void StartSim(const std::vector<std::string>& devices, std::vector<std::string> more = {}) {
-        std::vector<std::string> options = {"--no-pacing", "--stay", "3500", "--away", "300"};
-        for (const std::string& device : devices) {
-            options.push_back("--device");
-            options.push_back(device);
-        }
-        options.insert(options.end(), more.begin(), more.end());
-        sim = std::make_unique<SimProcess>(UOO9KT_SIM_PATH, options);
-    }
-    std::vector<std::string> Blanks(int count) {
-        return std::vector<std::string>(static_cast<std::size_t>(count), "blank");
+    void StartSim(const std::vector<std::string>& devices, const std::vector<std::string>& more = {}) {
+        sim = StartSimSequence(UOO9KT_SIM_PATH, devices, more);
     }
     std::string ImageOf(int slot) {
-        std::mt19937 random(7);
-        std::uint8_t image[kImageLengthGen2];
-        std::uint16_t crc = 0;
-        const int length =
-            BuildDeviceImage(&form->database().cards[static_cast<std::size_t>(slot)], image, &crc, 2, random);
-        const std::string name = dir.filePath("foreign.bin").toStdString();
-        std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(image), length);
-        return name;
+        return WriteDeviceImageOf(form->database().cards[static_cast<std::size_t>(slot)],
+                                  dir.filePath("foreign.bin").toStdString());
     }
 
     void OpenLine(const std::vector<int>& selected = {}) {
         const std::string port = sim ? sim->Path() : std::string("/dev/null");
         window = std::make_unique<LineWindow>(
-            form->database(), selected, form->cardList().Devices(), prompts, [port] { return std::make_unique<SerialCableDriver>(port); },
-            [] { return kFixedNow; }, form.get());
+            form->database(), selected, form->cardList().Devices(), prompts,
+            [port] { return std::make_unique<SerialCableDriver>(port); }, [] { return kFixedNow; }, form.get());
         window->show();
     }
 
@@ -209,7 +195,7 @@ TEST_F(LineWindowTest, FiveDevicesByTheButtonWithAForeignDeviceAmongThem) {
 }
 
 TEST_F(LineWindowTest, TheQueueIsReorderedAndACardLeftOutBeforeTheStart) {
-    StartSim(Blanks(5));
+    StartSim(BlankDevices(5));
     OpenLine();
     window->table().selectRow(4);
     Click("upBtn");
@@ -231,7 +217,7 @@ TEST_F(LineWindowTest, TheQueueIsReorderedAndACardLeftOutBeforeTheStart) {
 }
 
 TEST_F(LineWindowTest, StopEndsTheLineAfterTheDeviceBeingWritten) {
-    StartSim(Blanks(5));
+    StartSim(BlankDevices(5));
     OpenLine();
     L<QCheckBox>("autoBox")->setChecked(true);
     Click("startBtn");
@@ -263,7 +249,7 @@ TEST_F(LineWindowTest, StopEndsTheLineAfterTheDeviceBeingWritten) {
 
 TEST_F(LineWindowTest, AFailedCardIsRetriedAndTheReportSavedAsPdfAndCsv) {
     // The second device falls silent in the write.
-    StartSim(Blanks(6), {"--fault", "write-silent:3", "--fault-device", "2"});
+    StartSim(BlankDevices(6), {"--fault", "write-silent:3", "--fault-device", "2"});
     OpenLine();
     L<QCheckBox>("autoBox")->setChecked(true);
     Click("startBtn");
@@ -310,7 +296,7 @@ TEST_F(LineWindowTest, AFailedCardIsRetriedAndTheReportSavedAsPdfAndCsv) {
 // Closing the window in the middle of a write ends it at once, as the stop of
 // a single run does: the card not written stays as it was.
 TEST_F(LineWindowTest, ClosingTheWindowInAWriteEndsTheLineAtOnce) {
-    StartSim(Blanks(1));
+    StartSim(BlankDevices(1));
     OpenLine();
     L<QCheckBox>("autoBox")->setChecked(true);
     Click("startBtn");

@@ -193,7 +193,8 @@ std::vector<LineReportRow> LineWindow::reportRows() const { return LineReportRow
 
 void LineWindow::FillQueue() {
     if (line_) return;
-    queue_ = staleSource_->isChecked() ? StaleQueue(db_.cards, devices_) : SlotsQueue(db_.cards, selectedSlots_, devices_);
+    queue_ =
+        staleSource_->isChecked() ? StaleQueue(db_.cards, devices_) : SlotsQueue(db_.cards, selectedSlots_, devices_);
     const QSignalBlocker blocker(table_);
     table_->setRowCount(static_cast<int>(queue_.size()));
     for (std::size_t row = 0; row < queue_.size(); ++row) ShowRow(static_cast<int>(row), queue_[row]);

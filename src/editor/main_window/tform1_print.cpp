@@ -91,5 +91,6 @@ void TForm1::visitsActionClick() {
     const QString name = prompts_.saveFileName(QString::fromUtf8(kPdfDialogTitle), QStringLiteral("Visits.pdf"));
     if (name.isEmpty()) return;
     const PrintOptions options = CurrentPrintOptions();
-    WritePdfFile(LocalPath(name), VisitListPdf(VisitListCards(db_->cards, model_->Devices()), options), MessageReport());
+    WritePdfFile(LocalPath(name), VisitListPdf(VisitListCards(db_->cards, model_->Devices()), options),
+                 MessageReport());
 }
