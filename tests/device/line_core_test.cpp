@@ -11,6 +11,7 @@
 
 #include "db/card/cp1251.h"
 #include "db/card/day_count.h"
+#include "db/history/change_history.h"
 #include "device/line/identity_check.h"
 #include "device/line/line_queue.h"
 #include "device/line/line_report.h"
@@ -105,6 +106,19 @@ TEST_F(LineCardsTest, QueuesFollowTheVisitListOrder) {
     EXPECT_EQ(given[0].object, "Склад");
     EXPECT_EQ(given[0].status, LineStatus::Waiting);
     EXPECT_TRUE(given[0].included);
+}
+
+// The queue asks the device state: a card whose journal run holds what it
+// would write now (its changes since lie outside the image) is no longer one
+// to program, though its dates say it changed.
+TEST_F(LineCardsTest, ACardChangedOutsideTheImageAloneIsNotQueued) {
+    ProgrammedDevices devices;
+    SettingsEntry_v20& shop = cards->at(5);  // code 110, changed after programming by its dates
+    shop.Version = 2;
+    devices.Note(ProgramEntry({"2026-12-16T10:00:00+03:00", "u", "h", "2.15"}, 5, shop, shop));
+    EXPECT_THAT(Codes(StaleQueue(*cards, devices)), testing::ElementsAre(200, 300, 150));
+    // Chosen by hand, it goes among the programmed cards, last.
+    EXPECT_THAT(Codes(SlotsQueue(*cards, {5, 3, 0}, devices)), testing::ElementsAre(300, 150, 110));
 }
 
 TEST_F(LineCardsTest, AnItemMovesAndTheOthersKeepTheirOrder) {
