@@ -152,7 +152,7 @@ protected:
         const CardHistory history = ReadCardHistory(std::string(kDatabaseFileName) + kHistorySuffix, code);
         ASSERT_EQ(history.entries.size(), 1u) << code;
         EXPECT_EQ(history.entries[0].action, "program");
-        EXPECT_EQ(history.entries[0].id, card.ProgID);
+        EXPECT_EQ(history.entries[0].id, std::optional<std::uint16_t>(std::uint16_t{card.ProgID}));
     }
 
     std::unique_ptr<CardTable> table = std::make_unique<CardTable>();
