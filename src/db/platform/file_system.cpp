@@ -21,6 +21,15 @@ fs::path FolderOf(const fs::path& p) {
     return dir.empty() ? fs::path(".") : dir;
 }
 
+// Makes a rename in `dir` itself durable; the data is already safe either way.
+void SyncFolder(const fs::path& dir) {
+    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+}
+
 // The protected-symlinks rule of the kernel, applied in every folder: a link
 // planted by another user in a shared folder redirects nothing.
 bool MayFollow(const fs::path& link, const struct stat& linkStat) {
@@ -90,12 +99,7 @@ bool WriteBeside(const fs::path& target, const struct stat* old, const std::vect
         ::unlink(tmp.c_str());
         return false;
     }
-    // Make the rename itself durable; the data is already safe either way.
-    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+    SyncFolder(dir);
     return true;
 }
 
@@ -182,11 +186,7 @@ bool StartFileAfresh(const fs::path& name, std::string_view firstBytes) {
         ::unlink(tmp.c_str());
         return false;
     }
-    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+    SyncFolder(dir);
     return true;
 }
 
