@@ -20,14 +20,14 @@ device_units=(checksums device_image device_runs device_texts exchanges ftdi_con
 units=$(find src/db -name '*.cpp' -not -path 'src/db/platform/*' | sort)
 for unit in "${device_units[@]}"; do units+=$'\n'"src/device/$unit.cpp"; done
 
-failed=0 count=0
-while IFS= read -r unit; do
-  count=$((count + 1))
-  if ! "$compiler" -std=c++20 -fsyntax-only -Isrc -isystem "$include" "$unit" 2>"$include/errors"; then
-    echo "does not compile for Windows: $unit"
-    grep -m3 'error' "$include/errors" | sed 's/^/  /'
-    failed=$((failed + 1))
-  fi
-done <<<"$units"
+# One unit per compiler, as many at once as there are cores; each failure
+# leaves its first errors in a file named after the unit.
+mkdir -p "$include/errors"
+export compiler include
+count=$(grep -c . <<<"$units")
+tr '\n' '\0' <<<"$units" | xargs -0 -P "$(nproc)" -I{} sh -c \
+  '"$compiler" -std=c++20 -fsyntax-only -Isrc -isystem "$include" "$1" 2>"$include/errors/$(echo "$1" | tr / _)" ||
+   { echo "does not compile for Windows: $1"; grep -m3 error "$include/errors/$(echo "$1" | tr / _)" | sed "s/^/  /"; echo "$1" >>"$include/failed"; }' _ {}
+failed=$( [ -f "$include/failed" ] && grep -c . "$include/failed" || echo 0)
 echo "portable core: $((count - failed)) of $count units compile with mingw-w64"
-[ $failed -eq 0 ]
+[ "$failed" -eq 0 ]

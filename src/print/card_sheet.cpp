@@ -14,7 +14,7 @@ namespace {
 
 constexpr qreal kHeadingPoints = 14;
 constexpr qreal kSectionPoints = 10.5;
-constexpr qreal kTextPoints = 9;
+constexpr qreal kSheetTextPoints = 9;
 // Of a half page's width; the value takes the rest after the gutter.
 constexpr qreal kLabelShare = 0.45;
 // Smaller type, step by step, only for a card whose texts would not fit a page.
@@ -96,7 +96,7 @@ private:
         qreal y = top + Text(section.title, Font(kSectionPoints, true), QPointF(x, top), width);
         Line(x, y + 0.5 * mm, width, kRuleColor, 0.25 * mm);
         y += 1.2 * mm;
-        const QFont font = Font(kTextPoints);
+        const QFont font = Font(kSheetTextPoints);
         const qreal gutter = 2 * mm;
         const qreal labelWidth = labelWidth_;
         const qreal pad = 0.7 * mm * scale_;

@@ -2,11 +2,10 @@
 
 #include "db/card/card.h"
 #include "locale/date_text.h"
+#include "locale/utf8_text.h"
 #include "print/table_pages.h"
 
 namespace {
-
-QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 std::vector<QString> ReportRow(const LineReportRow& row) {
     return {QString::number(row.code),

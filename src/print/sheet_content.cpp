@@ -5,10 +5,10 @@
 #include "db/card/card_json.h"
 #include "db/card/card_fields.h"
 #include "db/card/choice_texts.h"
-#include "db/card/cp1251.h"
 #include "db/history/device_state.h"
-#include "db/card/text_escape.h"
 #include "locale/date_text.h"
+#include "locale/utf8_text.h"
+#include "print/printed_text.h"
 
 namespace {
 
@@ -21,16 +21,11 @@ consteval std::size_t FieldAt(std::string_view name) {
 
 constexpr std::string_view kNone = "—";
 
-QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-// Control characters print as the escapes the CLI shows, so a text cannot
-// break the layout or hide part of itself.
+// An empty text prints as "—" on the sheet, where every field has its line.
 QString CardTextShown(std::string_view cp1251) {
-    const QString text = Utf8(EscapeControls(Cp1251ToUtf8(cp1251)));
+    const QString text = PrintedCardText(cp1251);
     return text.isEmpty() ? Utf8(kNone) : text;
 }
-
-QString DateShown(double days) { return IsDateSet(days) ? DocumentDateText(days) : Utf8(kNone); }
 
 class SheetBuilder {
 public:
@@ -41,7 +36,7 @@ public:
         if (IsSecretField(field) && !options_.showSecrets && !FieldText(card_, field).empty()) return Utf8(kSecretMask);
         switch (field.kind) {
             case FieldKind::Text: return CardTextShown(FieldText(card_, field));
-            case FieldKind::Date: return DateShown(FieldDate(card_, field));
+            case FieldKind::Date: return PrintedDate(FieldDate(card_, field));
             default: break;
         }
         return QString::fromStdString(FieldShown(card_, field));

@@ -11,7 +11,7 @@
 namespace {
 
 constexpr qreal kTitlePoints = 13;
-constexpr qreal kTextPoints = 8.5;
+constexpr qreal kTableTextPoints = 8.5;
 const QColor kShading(0xf4, 0xf4, 0xf4);
 
 // A row's texts and the height they need. The texts are laid out again, a
@@ -28,8 +28,8 @@ public:
         : device_(device),
           table_(table),
           options_(options),
-          font_(PrintFont(kTextPoints)),
-          bold_(PrintFont(kTextPoints, true)),
+          font_(PrintFont(kTableTextPoints)),
+          bold_(PrintFont(kTableTextPoints, true)),
           metrics_(font_, &device),
           mm_(UnitsPerMm(device)),
           pad_(1.0 * mm_) {

@@ -1,26 +1,19 @@
 #include "print/visit_list.h"
 
-#include "db/card/cp1251.h"
-#include "db/card/text_escape.h"
 #include "db/history/device_state.h"
-#include "locale/date_text.h"
+#include "locale/utf8_text.h"
+#include "print/printed_text.h"
 #include "print/table_pages.h"
 
 namespace {
 
-QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-QString CardTextShown(std::string_view cp1251) { return Utf8(EscapeControls(Cp1251ToUtf8(cp1251))); }
-
-QString DateShown(double days) { return IsDateSet(days) ? DocumentDateText(days) : QStringLiteral("—"); }
-
 std::vector<QString> CardRow(const SettingsEntry_v20& card, const PrintOptions& options) {
     return {QString::number(std::uint32_t(card.KodUoo)),
-            CardTextShown(CardText(card.NCard)),
-            CardTextShown(CardText(card.Object)),
-            CardTextShown(CardText(card.Address)),
-            DateShown(card.EditDate),
-            DateShown(card.ProgDate),
+            PrintedCardText(CardText(card.NCard)),
+            PrintedCardText(CardText(card.Object)),
+            PrintedCardText(CardText(card.Address)),
+            PrintedDate(card.EditDate),
+            PrintedDate(card.ProgDate),
             QString::fromStdString(DeviceStatusText(PrintedStatus(card, options)))};
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -33,6 +34,9 @@ struct InputProblem {
     std::string code;
     std::string text;  // UTF-8; the save tests' messages span lines
 };
+
+// A problem of the whole file.
+inline InputProblem FileProblem(std::string text) { return {0, {}, std::move(text)}; }
 
 struct InputRows {
     std::vector<InputRow> rows;

@@ -16,8 +16,6 @@ namespace {
 constexpr std::string_view kExportHeader[] = {"KodUoo", "NCard", "Object", "SIM1_ID", "SIM2_ID"};
 constexpr std::string_view kNotAvailable = "NA";
 
-InputProblem FileProblem(std::string text) { return {0, {}, std::move(text)}; }
-
 std::string Trimmed(const std::string& text) {
     const std::size_t first = text.find_first_not_of(" \t");
     if (first == std::string::npos) return {};

@@ -6,8 +6,6 @@
 
 namespace {
 
-InputProblem FileProblem(std::string text) { return {0, {}, std::move(text)}; }
-
 // What list --json prints beside the fields: the device state, which follows
 // from the dates and is never read back.
 constexpr std::string_view kPrintedOnlyKeys[] = {"state"};

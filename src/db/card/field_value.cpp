@@ -6,6 +6,7 @@
 #include "db/card/card_fields.h"
 #include "db/card/cp1251.h"
 #include "db/card/day_count.h"
+#include "db/card/parse_number.h"
 
 namespace {
 
@@ -80,19 +81,12 @@ FieldValue Octets(std::string_view text) {
     return Value(bytes);
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 FieldValue Mac(std::string_view text) {
     const std::string_view mac = TrimBlanks(text);
     std::string bytes;
     bool wellFormed = mac.size() == 17;
     for (std::size_t i = 0; wellFormed && i < 6; ++i) {
-        const int high = HexDigit(mac[3 * i]), low = HexDigit(mac[3 * i + 1]);
+        const int high = HexDigitValue(mac[3 * i]), low = HexDigitValue(mac[3 * i + 1]);
         const bool separated = i == 5 || mac[3 * i + 2] == ':' || mac[3 * i + 2] == '-';
         wellFormed = high >= 0 && low >= 0 && separated;
         bytes += static_cast<char>(high * 16 + low);

@@ -1,15 +1,11 @@
 #include "db/card/parse_number.h"
 
-namespace {
-
-int HexDigit(char c) {
+int HexDigitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
-
-}  // namespace
 
 std::int32_t ParseNumberOr(std::string_view text, std::int32_t fallback) {
     std::size_t i = 0;
@@ -33,7 +29,7 @@ std::int32_t ParseNumberOr(std::string_view text, std::int32_t fallback) {
         if (digits == 0 || digits > 8) return fallback;
         std::uint32_t value = 0;
         for (std::size_t k = hexStart; k < text.size(); ++k) {
-            int d = HexDigit(text[k]);
+            int d = HexDigitValue(text[k]);
             if (d < 0) return fallback;
             value = value << 4 | static_cast<std::uint32_t>(d);
         }

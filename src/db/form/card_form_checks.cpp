@@ -53,27 +53,28 @@ const std::vector<FormBox> kNoBoxes{};
 // Box `i` of a field, or an empty one.
 const FormBox& At(const std::vector<FormBox>& boxes, std::size_t i) { return i < boxes.size() ? boxes[i] : kNoBox; }
 
-enum class BoxKind { Octet, Mac, Port, GsmOctet, GsmPort, Pin, Text };
+enum class ListedKind { Octet, Mac, Port, GsmOctet, GsmPort, Pin, Text };
 
 struct ListedBox {
     const FormBox* box;
-    BoxKind kind;
+    ListedKind kind;
 };
 
 // The Ethernet group and the GSM page in the order the messages list their boxes.
-constexpr std::pair<std::string_view, BoxKind> kEthernetOrder[] = {
-    {"GateIP1", BoxKind::Octet}, {"GateIP2", BoxKind::Octet}, {"IPRem1", BoxKind::Octet},  {"IPRem2", BoxKind::Octet},
-    {"Mac", BoxKind::Mac},       {"PortLoc", BoxKind::Port},  {"PortRem1", BoxKind::Port}, {"PortRem2", BoxKind::Port},
-    {"IPLoc", BoxKind::Octet},   {"Mask", BoxKind::Octet},
+constexpr std::pair<std::string_view, ListedKind> kEthernetOrder[] = {
+    {"GateIP1", ListedKind::Octet}, {"GateIP2", ListedKind::Octet}, {"IPRem1", ListedKind::Octet},
+    {"IPRem2", ListedKind::Octet},  {"Mac", ListedKind::Mac},       {"PortLoc", ListedKind::Port},
+    {"PortRem1", ListedKind::Port}, {"PortRem2", ListedKind::Port}, {"IPLoc", ListedKind::Octet},
+    {"Mask", ListedKind::Octet},
 };
-constexpr std::pair<std::string_view, BoxKind> kGsmOrder[] = {
-    {"Pin1", BoxKind::Pin},  {"Ip1Gsm", BoxKind::GsmOctet},  {"Port1Gsm", BoxKind::GsmPort},
-    {"APN1", BoxKind::Text}, {"Pin2", BoxKind::Pin},         {"Ip2Gsm", BoxKind::GsmOctet},
-    {"APN2", BoxKind::Text}, {"Port2Gsm", BoxKind::GsmPort},
+constexpr std::pair<std::string_view, ListedKind> kGsmOrder[] = {
+    {"Pin1", ListedKind::Pin},  {"Ip1Gsm", ListedKind::GsmOctet},  {"Port1Gsm", ListedKind::GsmPort},
+    {"APN1", ListedKind::Text}, {"Pin2", ListedKind::Pin},         {"Ip2Gsm", ListedKind::GsmOctet},
+    {"APN2", ListedKind::Text}, {"Port2Gsm", ListedKind::GsmPort},
 };
 
 template <std::size_t N>
-std::vector<ListedBox> Listed(const CardFormValues& f, const std::pair<std::string_view, BoxKind> (&order)[N]) {
+std::vector<ListedBox> Listed(const CardFormValues& f, const std::pair<std::string_view, ListedKind> (&order)[N]) {
     std::vector<ListedBox> list;
     for (const auto& [field, kind] : order)
         for (const FormBox& b : f.Boxes(field)) list.push_back({&b, kind});
@@ -121,12 +122,12 @@ void CheckCardForm(const CardFormValues& f, const OtherCards& others, int edited
     {
         NameList list;
         for (const ListedBox& b : ethernet) {
-            if (b.kind == BoxKind::Port) continue;
-            const bool wrong = b.kind == BoxKind::Mac ? HexNumber(*b.box, 999) > 255 : Number(*b.box, 999) > 255;
+            if (b.kind == ListedKind::Port) continue;
+            const bool wrong = b.kind == ListedKind::Mac ? HexNumber(*b.box, 999) > 255 : Number(*b.box, 999) > 255;
             if (wrong) list.AddOnce(b.box->name);
         }
         for (const ListedBox& b : gsm)
-            if (b.kind == BoxKind::GsmOctet && b.box->on && Number(*b.box, 999) > 255) list.AddOnce(b.box->name);
+            if (b.kind == ListedKind::GsmOctet && b.box->on && Number(*b.box, 999) > 255) list.AddOnce(b.box->name);
         if (!list.empty() && stop("Ошибочные IP/MAC адреса:\n\n" + list.text())) return;
     }
     // 6. Ports and PINs.
@@ -134,11 +135,11 @@ void CheckCardForm(const CardFormValues& f, const OtherCards& others, int edited
         NameList list;
         auto badPort = [](const FormBox& box) { return Number(box, 70000) > 65535 || Number(box, 4999) < 5000; };
         for (const ListedBox& b : ethernet)
-            if (b.kind == BoxKind::Port && badPort(*b.box)) list.AddOnce(b.box->name);
+            if (b.kind == ListedKind::Port && badPort(*b.box)) list.AddOnce(b.box->name);
         for (const ListedBox& b : gsm) {
-            if ((b.kind != BoxKind::GsmPort && b.kind != BoxKind::Pin) || !b.box->on) continue;
+            if ((b.kind != ListedKind::GsmPort && b.kind != ListedKind::Pin) || !b.box->on) continue;
             if (TypedLength(b.box->text) < 4 || Number(*b.box, 70000) > 65535 ||
-                (b.kind == BoxKind::GsmPort && Number(*b.box, 4999) < 5000))
+                (b.kind == ListedKind::GsmPort && Number(*b.box, 4999) < 5000))
                 list.AddOnce(b.box->name);
         }
         if (!list.empty() && stop(kWrongData + list.text() +

@@ -40,13 +40,13 @@ bool IsOn(Switch by, const SettingsEntry_v20& card) {
     return true;
 }
 
-enum class BoxKind { Text, Octets, GsmAddress, Number, Mac, Code };
+enum class ValueKind { Text, Octets, GsmAddress, Number, Mac, Code };
 
 // One field of the form, worked out once from the control tables.
 struct BoxedField {
     std::string_view name;
     const CardField* field;
-    BoxKind kind;
+    ValueKind kind;
     std::string_view hint;
     Switch by;
     std::uint32_t shownForZero = 0;
@@ -56,16 +56,16 @@ struct BoxedField {
 const std::vector<BoxedField>& FormLayout() {
     static const std::vector<BoxedField> layout = [] {
         std::vector<BoxedField> fields;
-        auto add = [&fields](std::string_view name, BoxKind kind, std::uint32_t shownForZero = 0) {
+        auto add = [&fields](std::string_view name, ValueKind kind, std::uint32_t shownForZero = 0) {
             fields.push_back({name, FindCardField(name), kind, BoxHintOf(name), SwitchOf(name), shownForZero,
                               name == "BalPhoneSim1" || name == "BalPhoneSim2"});
         };
-        for (const TextControl& t : kTextControls) add(t.field, BoxKind::Text);
-        for (const QuadControl& q : kOctetControls) add(q.field, BoxKind::Octets);
-        for (const QuadControl& q : kGsmAddressControls) add(q.field, BoxKind::GsmAddress);
-        for (const NumberControl& n : kNumberControls) add(n.field, BoxKind::Number, n.shownForZero);
-        add("Mac", BoxKind::Mac);
-        add("KodUoo", BoxKind::Code);
+        for (const TextControl& t : kTextControls) add(t.field, ValueKind::Text);
+        for (const QuadControl& q : kOctetControls) add(q.field, ValueKind::Octets);
+        for (const QuadControl& q : kGsmAddressControls) add(q.field, ValueKind::GsmAddress);
+        for (const NumberControl& n : kNumberControls) add(n.field, ValueKind::Number, n.shownForZero);
+        add("Mac", ValueKind::Mac);
+        add("KodUoo", ValueKind::Code);
         return fields;
     }();
     return layout;
@@ -112,42 +112,42 @@ namespace {
 
 void FillBoxes(std::vector<FormBox>& boxes, const BoxedField& b, const SettingsEntry_v20& card,
                const FullTexts& fullTexts) {
-    const bool quad = b.kind == BoxKind::Octets || b.kind == BoxKind::GsmAddress;
-    boxes.resize(quad ? 4 : b.kind == BoxKind::Mac ? 6 : 1);
+    const bool quad = b.kind == ValueKind::Octets || b.kind == ValueKind::GsmAddress;
+    boxes.resize(quad ? 4 : b.kind == ValueKind::Mac ? 6 : 1);
     const bool on = IsOn(b.by, card);
     for (FormBox& box : boxes) {
         if (box.name != b.hint) box.name.assign(b.hint);
         box.on = on;
     }
     switch (b.kind) {
-        case BoxKind::Text:
+        case ValueKind::Text:
             if (b.clearedWithoutBalance && card.BalEnable == 0)
                 boxes[0].text.clear();
             else
                 ShownText(card, b, fullTexts, boxes[0].text);
             break;
-        case BoxKind::Octets: {
+        case ValueKind::Octets: {
             const std::span<const std::uint8_t> bytes = FieldBytes(card, *b.field);
             for (std::size_t i = 0; i < 4; ++i) boxes[i].text = std::to_string(bytes[i]);
             break;
         }
-        case BoxKind::GsmAddress: {
+        case ValueKind::GsmAddress: {
             std::string text;
             ShownText(card, b, fullTexts, text);
             std::array<std::string, 4> parts = SplitGsmAddressText(text);
             for (std::size_t i = 0; i < 4; ++i) boxes[i].text = std::move(parts[i]);
             break;
         }
-        case BoxKind::Number: {
+        case ValueKind::Number: {
             const std::uint32_t value = FieldNumber(card, *b.field);
             boxes[0].text = std::to_string(value == 0 && b.shownForZero != 0 ? b.shownForZero : value);
             break;
         }
-        case BoxKind::Mac:
+        case ValueKind::Mac:
             boxes[0].text = "00";
             for (std::size_t i = 1; i < 6; ++i) boxes[i].text = Hex2(card.Mac[i]);
             break;
-        case BoxKind::Code: boxes[0].text = std::to_string(std::uint32_t{card.KodUoo}); break;
+        case ValueKind::Code: boxes[0].text = std::to_string(std::uint32_t{card.KodUoo}); break;
     }
 }
 

@@ -61,7 +61,8 @@ std::string LineSummaryText(const std::vector<LineItem>& items, const std::vecto
 }
 
 std::string LineReportCsv(const std::vector<LineReportRow>& rows) {
-    std::string csv = std::string(kByteOrderMark) + kCsvHeader + "\r\n";
+    std::string csv(kByteOrderMark);
+    csv.append(kCsvHeader).append("\r\n");
     for (const LineReportRow& row : rows) {
         csv += std::to_string(row.code) + ';' + CsvField(row.object) + ';' + ReportTime(row.time) + ';' +
                (row.newId ? ProgIdText(*row.newId) : std::string()) + ';' + std::string(LineStatusTitle(row.status)) +

@@ -14,6 +14,7 @@
 #include "editor/shared/prompts.h"
 #include "editor/main_window/tform1.h"
 #include "ui_tform1.h"
+#include "editor/shared/local_path.h"
 
 namespace {
 
@@ -27,8 +28,6 @@ constexpr const char* kMergeQuestion =
     "файл 'DB_BACKUP.BAK'.\n\nХотите продолжить загрузку?";
 
 constexpr const char* kCardFilesFilter = "Карточки CSV и JSON (*.csv *.CSV *.json *.JSON);;Все файлы (*)";
-
-std::filesystem::path LocalPath(const QString& name) { return std::filesystem::path(name.toStdString()); }
 
 }  // namespace
 

@@ -13,13 +13,12 @@
 #include "print/pdf_output.h"
 #include "db/storage/visit_cards.h"
 #include "ui_tform1.h"
+#include "editor/shared/local_path.h"
 
 namespace {
 
 constexpr const char* kPdfDialogTitle = "Сохранение файла PDF";
 constexpr const char* kPrinterFailedText = "Принтер недоступен: карточка не напечатана.";
-
-std::filesystem::path LocalPath(const QString& name) { return std::filesystem::path(name.toStdString()); }
 
 QAction* AddAction(QMenu* menu, const char* name, const char* caption) {
     QAction* action = menu->addAction(QString::fromUtf8(caption));
