@@ -115,6 +115,7 @@ std::optional<HistoryEntry> ReadPlainProgramLine(std::string_view line) {
         if (!from) return std::nullopt;
         entry.restoredFrom = *from;
     }
+    if (in.Take(R"(,"check":"pending")")) entry.check = CheckResult::Pending;
     if (!in.Take(R"(,"changed":{)")) return std::nullopt;
     for (bool first = true; !in.Take("}"); first = false) {
         if (!first && !in.Take(",")) return std::nullopt;

@@ -9,7 +9,7 @@
 
 // The entry of a line in the writer's exact form, key for key, whose texts
 // are printable ASCII without escapes and whose changes are numbers (those of
-// a programming run: ProgID, PrevProgID). Nothing for any other line, valid or
+// a programming run: ProgID, PrevProgID), a pending check included. Nothing for any other line, valid or
 // not: the library reads those, and reads a line this takes into the same
 // entry.
 std::optional<HistoryEntry> ReadPlainProgramLine(std::string_view line);
