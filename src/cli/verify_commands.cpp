@@ -55,9 +55,7 @@ ReadBackCheck CheckOf(const ReadOutcome& outcome, const SettingsEntry_v20& card)
     return CheckReadBack(outcome.ReadBack.data(), outcome.ReadGeneration, card);
 }
 
-CheckResult ResultOf(const ReadBackCheck& check) {
-    return check.Equal() ? CheckResult::Passed : CheckResult::Differed;
-}
+CheckResult ResultOf(const ReadBackCheck& check) { return check.Equal() ? CheckResult::Passed : CheckResult::Differed; }
 
 constexpr const char* kNotRecordedText = "Проверка не записана в журнал изменений";
 

@@ -138,8 +138,8 @@ protected:
     void Append(const HistoryEntry& entry) { ASSERT_TRUE(AppendHistory(journal_, {entry})); }
     void RotateTwice() {
         for (int i = 0; i < 2; ++i) {
-            const HistoryEntry filler = CardChangeEntry(HistoryAction::Save, Stamp(0), 2, MakeCard(300, 45000, "a"),
-                                                        MakeCard(300, 45000, "b"));
+            const HistoryEntry filler =
+                CardChangeEntry(HistoryAction::Save, Stamp(0), 2, MakeCard(300, 45000, "a"), MakeCard(300, 45000, "b"));
             ASSERT_TRUE(AppendHistory(journal_, {filler}, std::filesystem::file_size(journal_) + 10));
         }
     }

@@ -9,6 +9,7 @@
 #include "db/card/card_fields.h"
 #include "db/card/card_json.h"
 #include "db/card/field_value.h"
+#include "db/history/check_line.h"
 #include "db/history/program_line.h"
 #include "db/history/settings_hex.h"
 
@@ -566,6 +567,7 @@ std::string CardChangeLine(HistoryAction action, const HistoryStamp& stamp, int 
 
 std::optional<HistoryEntry> ParseHistoryLine(std::string_view line) {
     if (std::optional<HistoryEntry> run = ReadPlainProgramLine(line)) return run;
+    if (std::optional<HistoryEntry> check = ReadPlainCheckLine(line)) return check;
     const HistoryJson j = HistoryJson::parse(line, nullptr, false);
     if (!j.is_object()) return std::nullopt;
     try {

@@ -180,7 +180,8 @@ void ForEachStateEntry(const fs::path& journal, std::size_t pieceBytes, Take tak
 // changes no state.
 std::string CarriedStateLines(const fs::path& journal) {
     std::vector<std::string> lines;
-    ForEachStateEntry(journal, kHistoryPieceBytes, [&](std::string_view line, HistoryEntry&&) { lines.emplace_back(line); });
+    ForEachStateEntry(journal, kHistoryPieceBytes,
+                      [&](std::string_view line, HistoryEntry&&) { lines.emplace_back(line); });
     std::string carried;
     for (auto it = lines.rbegin(); it != lines.rend(); ++it) carried.append(*it).append(1, '\n');
     return carried;

@@ -265,11 +265,11 @@ void HistoryWindow::FillSinceProgrammed() {
         row->setText(2, QString::number(check.cardGeneration));
     }
     const QString when = TimeShown(program->stamp.time);
-    sinceNote_->setText(failed +
-                        (check.Equal() ? Utf8(kNothingSinceProgrammedText) + QStringLiteral(" Программирование: ") + when
-                                       : QStringLiteral("Программирование: %1, ID %2; отличается полей: %3.")
-                                             .arg(when, QString::fromStdString(ProgIdText(program->id.value_or(0))))
-                                             .arg(check.Count())));
+    sinceNote_->setText(failed + (check.Equal()
+                                      ? Utf8(kNothingSinceProgrammedText) + QStringLiteral(" Программирование: ") + when
+                                      : QStringLiteral("Программирование: %1, ID %2; отличается полей: %3.")
+                                            .arg(when, QString::fromStdString(ProgIdText(program->id.value_or(0))))
+                                            .arg(check.Count())));
 }
 
 int HistoryWindow::SelectedEntry() const {
