@@ -1,11 +1,13 @@
 #include "history_commands.h"
 
+#include <QDateTime>
 #include <iostream>
 #include <string>
 
 #include "cli_database.h"
 #include "db/card/card_fields.h"
 #include "db/card/card_json.h"
+#include "db/card/day_count.h"
 #include "db/history/device_state.h"
 #include "db/history/history_file.h"
 #include "db/history/history_versions.h"
@@ -64,10 +66,15 @@ CardHistory ReadHistoryOf(const std::filesystem::path& journal, std::uint32_t co
     return history;
 }
 
-// "При проверке 16.12.2026 11:02 прибор не совпал с карточкой: поля IPLoc", the date as the printouts give it.
+// "При проверке 16.12.2026 11:02 прибор не совпал с карточкой: поля IPLoc": the check's time in this
+// computer's time zone, as the printouts give dates.
 std::string FailedCheckSentence(const DeviceCheck& check) {
-    const std::optional<double> days = EntryDayCount(check.time);
-    const std::string when = days ? DocumentDateText(*days).toStdString() : EscapeControls(check.time);
+    const QDateTime t = QDateTime::fromString(QString::fromStdString(check.time), Qt::ISODate).toLocalTime();
+    const std::string when =
+        t.isValid() ? DocumentDateText(DayCountFromLocal({t.date().year(), t.date().month(), t.date().day(),
+                                                          t.time().hour(), t.time().minute(), t.time().second(), 0}))
+                          .toStdString()
+                    : EscapeControls(check.time);
     return FailedCheckText(check, when, false);
 }
 

@@ -342,6 +342,8 @@ TEST_F(CliLine, ADeviceThatFailedItsCheckNeedsProgrammingUntilARunOrAReadPasses)
     const std::string visits = WithoutSpaces(PdfText("visits.pdf"));
     EXPECT_THAT(visits, testing::HasSubstr("Списокприборовдлявыезда—приборов:1"));
     EXPECT_THAT(visits, testing::HasSubstr("Несовпалприпроверке"));
+    ASSERT_EQ(Cli({"sheet", "101", "--pdf", "sheet.pdf"}).status, 0);
+    EXPECT_THAT(WithoutSpaces(PdfText("sheet.pdf")), testing::HasSubstr("Несовпалприпроверке"));
     const ProcessResult diff = Cli({"diff", "101"});
     EXPECT_EQ(diff.status, 1);
     EXPECT_THAT(diff.out,
