@@ -1,8 +1,8 @@
 // A programming line: the cards of a queue, one device each. For every card
 // it waits for a device, reads it and checks whose it is, writes the card,
 // has the card stamped and saved, and with `verify` reads the device back,
-// compares and has the outcome recorded. The window runs it on a worker thread, the CLI on its own; both
-// answer its questions through a LineHost.
+// compares and has the outcome recorded. The window runs it on a worker
+// thread, the CLI on its own; both answer its questions through a LineHost.
 #pragma once
 
 #include <atomic>

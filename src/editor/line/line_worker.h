@@ -1,8 +1,8 @@
 // The thread a programming line runs on in the window. It answers the line's
 // questions on the window's thread: what to show, whether to write a foreign
 // device, the stamp and save of a card, the outcome of its check; the
-// operator's button reaches it
-// through Answer. A window that waits for it must serve its events meanwhile.
+// operator's button reaches it through Answer. A window that waits for it
+// must serve its events meanwhile.
 #pragma once
 
 #include <QThread>
