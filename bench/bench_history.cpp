@@ -88,10 +88,11 @@ BENCHMARK(BM_ReadCardHistory200k)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 // The first computation of the states of 9000 cards: the newest run of every
 // code read from a journal of 200,000 entries (about 20,000 runs, its older
 // file included), then every card compared with what its device was given.
+// Argument 1: every run the line's, checked, its `check` entry after it.
 void BM_DeviceStates200k(benchmark::State& state) {
     const std::unique_ptr<CardTables> db = FullDatabase();
     const fs::path journal = BenchDir() / "states.history";
-    WriteJournal(journal, db->cards);
+    WriteJournal(journal, db->cards, 200000, state.range(0) != 0);
     for (int slot = 0; slot < kCardSlots; slot += 3) SetCardText(db->cards[slot].Remark, "после программирования");
     for (int slot = 1; slot < kCardSlots; slot += 3) db->cards[slot].PortLoc[1] ^= 1;
     int stale = 0;
@@ -105,10 +106,12 @@ void BM_DeviceStates200k(benchmark::State& state) {
     }
     state.counters["runs"] = static_cast<double>(runs);
     state.counters["stale"] = stale;
-    state.counters["MiB"] =
-        static_cast<double>(fs::file_size(journal) + fs::file_size(fs::path(journal).concat(".1"))) / (1 << 20);
+    // The journal of checked runs has shorter lines: it may not have moved aside.
+    std::error_code none;
+    const std::uintmax_t older = fs::file_size(fs::path(journal).concat(".1"), none);
+    state.counters["MiB"] = static_cast<double>(fs::file_size(journal) + (none ? 0 : older)) / (1 << 20);
 }
-BENCHMARK(BM_DeviceStates200k)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_DeviceStates200k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // A save brings its own card's state up to date: the card against its device.
 void BM_CardStateAfterSave(benchmark::State& state) {

@@ -57,18 +57,24 @@ public:
         return attached ? OperatorAnswer::Attached : OperatorAnswer::End;
     }
     bool WriteForeign(const LineItem&, const std::string&) override { return false; }
-    std::string Record(const LineItem& item, std::uint16_t newProgId) override {
+    std::string Record(const LineItem& item, std::uint16_t newProgId, bool checkFollows) override {
         const Clock::time_point start = Clock::now();
-        db_.StampProgrammed(item.slot, newProgId, DayCountNow());
+        db_.StampProgrammed(item.slot, newProgId, DayCountNow(), checkFollows);
         const bool saved = db_.Save({});
         recording += Clock::now() - start;
         return saved ? std::string() : std::string("not saved");
+    }
+    void RecordCheck(const LineItem& item, std::uint16_t newProgId, CheckResult result,
+                     const std::vector<std::string>& fields) override {
+        const Clock::time_point start = Clock::now();
+        db_.RecordCheck(item.slot, newProgId, result, fields);
+        recording += Clock::now() - start;
     }
     double Now() override { return DayCountNow(); }
 
     Clock::duration exchanges{};
     Clock::duration operatorTime{};
-    Clock::duration recording{};  // the stamp, the journal and the save, part of what the line adds
+    Clock::duration recording{};  // the stamp, the journal (the check's too) and the save, part of what the line adds
 
 private:
     SimProcess& sim_;

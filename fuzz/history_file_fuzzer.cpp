@@ -4,8 +4,8 @@
 // the card's code. Nothing may crash or leak; reading in small pieces must
 // find what reading in whole megabytes finds; every entry found must name the
 // code; an entry written back must read back as the same line; every version
-// of the card must be worked out; the newest run of the code the device state
-// reads must be the one the card's own history gives; a line read without the
+// of the card must be worked out; the run and the check of the code the device
+// state reads must be those the card's own history gives; a line read without the
 // JSON library must read as the library reads it.
 #include <unistd.h>
 
@@ -62,12 +62,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const SettingsEntry_v20 current{};
     for (std::size_t i = 0; i < whole.entries.size(); ++i) (void)CardVersion(whole.entries, i, current);
-    const HistoryEntry* program = LastProgramEntry(whole.entries, code);
-    if (program != nullptr) (void)ProgrammedCard(*program);
-    const auto runs = LastProgramEntries(journal, piece);
-    const auto run = runs.find(code);
-    if ((program == nullptr) != (run == runs.end())) std::abort();
-    if (program != nullptr && HistoryLine(*program) != HistoryLine(run->second)) std::abort();
+    const StateEntryRefs own = StateEntriesOf(whole.entries, code);
+    if (own.program != nullptr) (void)ProgrammedCard(*own.program);
+    const auto states = DeviceStateEntries(journal, piece);
+    const auto found = states.find(code);
+    const StateEntries none;
+    const StateEntries& read = found == states.end() ? none : found->second;
+    auto same = [](const HistoryEntry* mine, const std::optional<HistoryEntry>& theirs) {
+        return mine == nullptr ? !theirs : theirs && HistoryLine(*mine) == HistoryLine(*theirs);
+    };
+    if (!same(own.program, read.program) || !same(own.check, read.check)) std::abort();
     for (const HistoryEntry& entry : whole.entries) (void)HistoryEntryJson(entry, false);
 
     // A space after the brace is no longer the writer's form: the library reads it.

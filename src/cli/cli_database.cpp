@@ -34,6 +34,40 @@ std::unique_ptr<CardDatabase> DatabaseOf(const CliArgs& args, DatabaseUse use) {
     return std::make_unique<CardDatabase>(folder / kDatabaseFileName, folder / kLegacyDatabaseFileName);
 }
 
+std::string LegacyLayoutText(const CardDatabase& db) {
+    return "БД «" + db.path().string() +
+           "» записана предыдущей версией программы (формат ProgInfo_18.9KT) и не "
+           "перезаписывается. Загрузите её в текущую БД: uoo9kt-cli --db ProgInfo_20.9KT import " +
+           db.path().string();
+}
+
+// Loads `db` for `use`; a file that does not load as `use` needs ends the command.
+void LoadCliDatabase(CardDatabase& db, DatabaseUse use) {
+    CardDatabase::LoadResult result;
+    try {
+        result = db.Load();
+    } catch (const CardFileError& e) {
+        throw CommandFailure{e.what()};
+    }
+    switch (result) {
+        case CardDatabase::LoadResult::Loaded: break;
+        case CardDatabase::LoadResult::Missing:
+            if (use == DatabaseUse::Read) std::cerr << "БД не найдена: " << db.path().string() << '\n';
+            break;
+        case CardDatabase::LoadResult::Damaged:
+            // The file that failed, which is the legacy one when the database file is missing.
+            if (use != DatabaseUse::Replace)
+                throw CommandFailure{std::string(kLoadErrorText) + ": " + db.LoadedFrom().string()};
+            if (const auto error = db.KeepDamagedCopy()) {
+                throw CommandFailure{std::string(kLoadErrorText) + ": " + db.LoadedFrom().string() +
+                                     "; сохранить его копию не удалось (" + *error + ")"};
+            }
+            std::cerr << kLoadErrorText << ": " << db.LoadedFrom().string() << "; он сохранён как "
+                      << db.DamagedCopyPath().string() << '\n';
+            break;
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<CardDatabase> OpenCliDatabase(const CliArgs& args, DatabaseUse use) {
@@ -49,36 +83,28 @@ std::unique_ptr<CardDatabase> OpenCliDatabase(const CliArgs& args, DatabaseUse u
         throw CommandFailure{db->LockedText()};
     }
     // The previous release must still read its file: it is never written.
-    if (use != DatabaseUse::Read && db->InLegacyLayout()) {
-        throw CommandFailure{"БД «" + db->path().string() +
-                             "» записана предыдущей версией программы (формат ProgInfo_18.9KT) и не "
-                             "перезаписывается. Загрузите её в текущую БД: uoo9kt-cli --db ProgInfo_20.9KT import " +
-                             db->path().string()};
-    }
-    CardDatabase::LoadResult result;
-    try {
-        result = db->Load();
-    } catch (const CardFileError& e) {
-        throw CommandFailure{e.what()};
-    }
-    switch (result) {
-        case CardDatabase::LoadResult::Loaded: break;
-        case CardDatabase::LoadResult::Missing:
-            if (use == DatabaseUse::Read) std::cerr << "БД не найдена: " << db->path().string() << '\n';
-            break;
-        case CardDatabase::LoadResult::Damaged:
-            // The file that failed, which is the legacy one when the database file is missing.
-            if (use != DatabaseUse::Replace)
-                throw CommandFailure{std::string(kLoadErrorText) + ": " + db->LoadedFrom().string()};
-            if (const auto error = db->KeepDamagedCopy()) {
-                throw CommandFailure{std::string(kLoadErrorText) + ": " + db->LoadedFrom().string() +
-                                     "; сохранить его копию не удалось (" + *error + ")"};
-            }
-            std::cerr << kLoadErrorText << ": " << db->LoadedFrom().string() << "; он сохранён как "
-                      << db->DamagedCopyPath().string() << '\n';
-            break;
-    }
+    if (use != DatabaseUse::Read && db->InLegacyLayout()) throw CommandFailure{LegacyLayoutText(*db)};
+    LoadCliDatabase(*db, use);
     return db;
+}
+
+RecordingDatabase OpenCliDatabaseToRecord(const CliArgs& args) {
+    RecordingDatabase opened{DatabaseOf(args, DatabaseUse::Read), std::nullopt};
+    CardDatabase& db = *opened.db;
+    // As a writer's: the lock before the load. A database not made yet gets no lock file beside it.
+    if (KindOfFile(db.path()) == FileKind::Missing) {
+        opened.notRecorded = "БД «" + db.path().string() + "» ещё не создана";
+    } else if (std::optional<std::string> refused = db.WriteRefusedText()) {
+        opened.notRecorded = std::move(refused);
+    } else if (const WriterLock::Status lock = db.Lock(); lock != WriterLock::Status::Taken) {
+        opened.notRecorded = lock == WriterLock::Status::HeldElsewhere
+                                 ? db.LockedText()
+                                 : "блокировку записи БД «" + db.path().string() + "» взять не удалось";
+    } else if (db.InLegacyLayout()) {
+        opened.notRecorded = LegacyLayoutText(db);
+    }
+    LoadCliDatabase(db, DatabaseUse::Read);
+    return opened;
 }
 
 std::unique_ptr<CardDatabase> NamedCliDatabase(const CliArgs& args) { return DatabaseOf(args, DatabaseUse::Read); }

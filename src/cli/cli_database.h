@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "db/card/card.h"
@@ -28,6 +29,15 @@ enum class DatabaseUse {
 // replaced, so nothing saves over it. A change history that cannot be written
 // is told in one line on standard error and changes no exit status.
 std::unique_ptr<CardDatabase> OpenCliDatabase(const CliArgs& args, DatabaseUse use = DatabaseUse::Read);
+
+// A reading command that records what it found in the change journal
+// (verify): the database loaded as for DatabaseUse::Read, after the writer's
+// lock was taken where it could be, so the journal is written under it.
+struct RecordingDatabase {
+    std::unique_ptr<CardDatabase> db;
+    std::optional<std::string> notRecorded;  // why nothing may be recorded, in the operator's words
+};
+RecordingDatabase OpenCliDatabaseToRecord(const CliArgs& args);
 
 // "Ошибка записи на диск" naming the database file.
 std::string CannotSaveText(const CardDatabase& db);

@@ -84,15 +84,16 @@ void CheckDeviceBeforeWriting(const CliArgs& args, const CardTables& db, const S
 
 }  // namespace
 
-int RunProgram(const CliArgs& args) {
+ProgramRun ProgramCard(const CliArgs& args, bool checkFollows) {
     if (args.Flag("--force-device") && !args.Flag("--check-device"))
         throw UsageError{"параметр --force-device — только вместе с --check-device", args.command};
     const std::uint32_t code = ParseCode(args.positional[0]);
-    const std::unique_ptr<CardDatabase> db = OpenCliDatabase(args, DatabaseUse::Write);
-    SettingsEntry_v20& card = CardWithCode(*db, code);
+    std::unique_ptr<CardDatabase> opened = OpenCliDatabase(args, DatabaseUse::Write);
+    CardDatabase& db = *opened;
+    SettingsEntry_v20& card = CardWithCode(db, code);
     // Checked before the run, so the device and the card cannot part over a save that cannot happen.
-    if (!db->CanSave()) throw CommandFailure{CannotSaveText(*db)};
-    if (args.Flag("--check-device")) CheckDeviceBeforeWriting(args, *db, card);
+    if (!db.CanSave()) throw CommandFailure{CannotSaveText(db)};
+    if (args.Flag("--check-device")) CheckDeviceBeforeWriting(args, db, card);
 
     const int timeout = TimeoutSeconds(args);
     PortApplication app;
@@ -118,12 +119,18 @@ int RunProgram(const CliArgs& args) {
     }
 
     // Scripts take the printed ID for the card's: it is printed only once the card is saved.
-    db->StampProgrammed(static_cast<int>(&card - db->cards.data()), outcome.NewProgID, DayCountNow());
-    if (!db->Save(StderrReport())) {
+    const int slot = static_cast<int>(&card - db.cards.data());
+    db.StampProgrammed(slot, outcome.NewProgID, DayCountNow(), checkFollows);
+    if (!db.Save(StderrReport())) {
         throw CommandFailure{"Прибор запрограммирован, но карточка не сохранена; ID в приборе: " +
                              ProgIdText(outcome.NewProgID)};
     }
     std::cout << ProgIdText(outcome.NewProgID) << std::endl;
+    return {std::move(opened), slot, outcome.NewProgID};
+}
+
+int RunProgram(const CliArgs& args) {
+    ProgramCard(args, false);
     return 0;
 }
 

@@ -1,16 +1,19 @@
 #include "history_commands.h"
 
+#include <QDateTime>
 #include <iostream>
 #include <string>
 
 #include "cli_database.h"
 #include "db/card/card_fields.h"
 #include "db/card/card_json.h"
+#include "db/card/day_count.h"
 #include "db/history/device_state.h"
 #include "db/history/history_file.h"
 #include "db/history/history_versions.h"
 #include "db/card/text_escape.h"
 #include "db/card/read_back_check.h"
+#include "locale/date_text.h"
 
 namespace {
 
@@ -33,6 +36,8 @@ std::string EntryText(const HistoryEntry& entry) {
     std::string out = EscapeControls(entry.stamp.time) + '\t' + EscapeControls(entry.action) + '\t' +
                       EscapeControls(entry.stamp.user + "@" + entry.stamp.host) + "\tслот " +
                       std::to_string(entry.slot) + EntryDetail(entry) + '\n';
+    if (entry.action == HistoryActionKey(HistoryAction::Check))
+        out += "  " + EscapeControls(CheckOutcomeText(entry, false)) + '\n';
     // A new card's values, or a removed one's, once under their heading; a change before and after.
     switch (entry.form) {
         case ChangeForm::Changed:
@@ -59,6 +64,18 @@ CardHistory ReadHistoryOf(const std::filesystem::path& journal, std::uint32_t co
     CardHistory history = ReadCardHistory(journal, code);
     if (history.skipped > 0) std::cerr << "Пропущено повреждённых строк журнала изменений: " << history.skipped << '\n';
     return history;
+}
+
+// "При проверке 16.12.2026 11:02 прибор не совпал с карточкой: поля IPLoc": the check's time in this
+// computer's time zone, as the printouts give dates.
+std::string FailedCheckSentence(const DeviceCheck& check) {
+    const QDateTime t = QDateTime::fromString(QString::fromStdString(check.time), Qt::ISODate).toLocalTime();
+    const std::string when =
+        t.isValid() ? DocumentDateText(DayCountFromLocal({t.date().year(), t.date().month(), t.date().day(),
+                                                          t.time().hour(), t.time().minute(), t.time().second(), 0}))
+                          .toStdString()
+                    : EscapeControls(check.time);
+    return FailedCheckText(check, when, false);
 }
 
 std::string Shown(const SettingsEntry_v20& card, const CardField& field, bool showSecrets) {
@@ -90,12 +107,17 @@ int RunDiff(const CliArgs& args) {
     const std::unique_ptr<CardDatabase> db = OpenCliDatabase(args);
     const SettingsEntry_v20 card = CardWithCode(*db, code);
     const CardHistory history = ReadHistoryOf(db->HistoryPath(), code);
-    const HistoryEntry* program = LastProgramEntry(history.entries, code);
+    const StateEntryRefs entries = StateEntriesOf(history.entries, code);
+    const DeviceRecord record = DeviceRecordOf(entries.program, entries.check);
+    // The device state's rule: a device that did not match its card when checked is no "nothing changed".
+    const bool checkFailed = DeviceStatusOf(card, &record).state == DeviceState::VerifyFailed;
+    if (checkFailed) std::cout << FailedCheckSentence(FailedCheckOf(record)) << '\n';
+    const HistoryEntry* program = entries.program;
     if (program == nullptr) {
         throw CommandFailure{"В журнале изменений нет записи о программировании карточки с кодом УО " +
                              std::to_string(code)};
     }
-    // The device state's rule: a run the journal never saw leaves the comparison to the card's dates.
+    // A run the journal never saw leaves the comparison to the card's dates.
     if (!RecordsLastRun(card, program->id.value_or(0), program->stamp.time)) {
         throw CommandFailure{"Карточка с кодом УО " + std::to_string(code) + " запрограммирована (ID " +
                              ProgIdText(card.ProgID) +
@@ -104,6 +126,7 @@ int RunDiff(const CliArgs& args) {
     }
     const ReadBackCheck check = CheckSinceProgrammed(ProgrammedCard(*program), card);
     if (check.Equal()) {
+        if (checkFailed) return 1;
         std::cout << "Изменений после программирования нет\n";
         return 0;
     }

@@ -91,10 +91,15 @@ public:
         return true;
     }
 
-    std::string Record(const LineItem& item, std::uint16_t newProgId) override {
-        db_.StampProgrammed(item.slot, newProgId, DayCountNow());
+    std::string Record(const LineItem& item, std::uint16_t newProgId, bool checkFollows) override {
+        db_.StampProgrammed(item.slot, newProgId, DayCountNow(), checkFollows);
         if (db_.Save(StderrReport())) return {};
         return "Прибор запрограммирован, но карточка не сохранена; ID в приборе: " + ProgIdText(newProgId);
+    }
+
+    void RecordCheck(const LineItem& item, std::uint16_t newProgId, CheckResult result,
+                     const std::vector<std::string>& fields) override {
+        db_.RecordCheck(item.slot, newProgId, result, fields);
     }
 
     double Now() override { return DayCountNow(); }

@@ -51,15 +51,13 @@ void PrintCheck(const ReadBackCheck& check, std::uint32_t code, bool json) {
         std::cout << "Version: " << check.deviceGeneration << " / " << check.cardGeneration << '\n';
 }
 
-// Reads the device and compares it with the card of `code` as the database holds it now.
-int VerifyCard(const CliArgs& args, std::uint32_t code) {
-    const std::unique_ptr<CardDatabase> db = OpenCliDatabase(args);
-    const SettingsEntry_v20 card = CardWithCode(*db, code);
-    const ReadOutcome outcome = ReadDevice(args);
-    const ReadBackCheck check = CheckReadBack(outcome.ReadBack.data(), outcome.ReadGeneration, card);
-    PrintCheck(check, code, args.Flag("--json"));
-    return check.Equal() ? 0 : 1;
+ReadBackCheck CheckOf(const ReadOutcome& outcome, const SettingsEntry_v20& card) {
+    return CheckReadBack(outcome.ReadBack.data(), outcome.ReadGeneration, card);
 }
+
+CheckResult ResultOf(const ReadBackCheck& check) { return check.Equal() ? CheckResult::Passed : CheckResult::Differed; }
+
+constexpr const char* kNotRecordedText = "Проверка не записана в журнал изменений";
 
 const char* ActionText(MergeAction action) {
     switch (action) {
@@ -97,12 +95,40 @@ int PreviewMerge(const CliArgs& args) {
 
 }  // namespace
 
-int RunVerify(const CliArgs& args) { return VerifyCard(args, ParseCode(args.positional[0])); }
+int RunVerify(const CliArgs& args) {
+    const std::uint32_t code = ParseCode(args.positional[0]);
+    const RecordingDatabase opened = OpenCliDatabaseToRecord(args);
+    CardDatabase& db = *opened.db;
+    const SettingsEntry_v20& card = CardWithCode(db, code);
+    const ReadBackCheck check = CheckOf(ReadDevice(args), card);
+    PrintCheck(check, code, args.Flag("--json"));
+    // The outcome stands whether or not the journal takes it.
+    if (opened.notRecorded) {
+        std::cerr << kNotRecordedText << ": " << *opened.notRecorded << std::endl;
+    } else {
+        db.SetHistoryWarning([&db](const std::string&) {
+            std::cerr << kNotRecordedText << " «" << db.HistoryPath().string() << "»." << std::endl;
+        });
+        db.RecordCheck(static_cast<int>(&card - db.cards.data()), card.ProgID, ResultOf(check), check.FieldNames());
+    }
+    return check.Equal() ? 0 : 1;
+}
 
 int RunProgramAndVerify(const CliArgs& args) {
-    const int status = RunProgram(args);
-    if (status != 0 || !args.Flag("--verify")) return status;
-    return VerifyCard(args, ParseCode(args.positional[0]));
+    if (!args.Flag("--verify")) return RunProgram(args);
+    const ProgramRun run = ProgramCard(args, true);
+    CardDatabase& db = *run.db;
+    ReadOutcome outcome;
+    try {
+        outcome = ReadDevice(args);
+    } catch (const CommandFailure&) {
+        db.RecordCheck(run.slot, run.id, CheckResult::Unread);
+        throw;
+    }
+    const ReadBackCheck check = CheckOf(outcome, db.cards[static_cast<std::size_t>(run.slot)]);
+    db.RecordCheck(run.slot, run.id, ResultOf(check), check.FieldNames());
+    PrintCheck(check, ParseCode(args.positional[0]), args.Flag("--json"));
+    return check.Equal() ? 0 : 1;
 }
 
 int RunMergeOrPreview(const CliArgs& args) { return args.Flag("--dry-run") ? PreviewMerge(args) : RunMerge(args); }

@@ -105,6 +105,12 @@ TEST_F(CliVerifyTest, ProgramVerifyFailsWhenTheReadBackFailsButKeepsTheStamp) {
     const auto stamped = static_cast<std::uint16_t>(std::stoul(program.out, nullptr, 16));
     EXPECT_EQ(std::uint16_t{LoadDb()->cards[3].ProgID}, stamped);
     EXPECT_GT(double{LoadDb()->cards[3].ProgDate}, 45000.0);
+    // Yet it was not read back: the card still needs programming, and diff says why.
+    EXPECT_NE(Cli({"list", "--json"}).out.find("\"state\": \"verify_failed\""), std::string::npos);
+    const ProcessResult diff = Cli({"diff", "777"});
+    EXPECT_EQ(diff.status, 1);
+    EXPECT_NE(diff.out.find(" прибор не совпал с карточкой: его не удалось считать\n"), std::string::npos) << diff.out;
+    EXPECT_EQ(diff.out.find("Изменений после программирования нет"), std::string::npos) << diff.out;
 }
 
 TEST_F(CliVerifyTest, MergeDryRunListsWhatTheMergeThenDoesAndWritesNothing) {

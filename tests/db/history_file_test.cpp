@@ -171,10 +171,10 @@ TEST_F(HistoryFileTest, RotationKeepsTheNewestRunOfEveryCode) {
     EXPECT_EQ(Times(ReadCardHistory(journal_, 5)), std::vector<std::string>{"t4"});
     EXPECT_EQ(Times(ReadCardHistory(journal_, 6)), std::vector<std::string>{"t3"});
     EXPECT_EQ(Times(ReadCardHistory(journal_, 7)), (std::vector<std::string>{"t8", "t7"}));
-    const auto last = LastProgramEntries(journal_);
+    const auto last = DeviceStateEntries(journal_);
     ASSERT_EQ(last.size(), 2u);
-    EXPECT_EQ(last.at(5).id, 0x3333);
-    EXPECT_EQ(last.at(6).id, 0x2222);
+    EXPECT_EQ(last.at(5).program->id, 0x3333);
+    EXPECT_EQ(last.at(6).program->id, 0x2222);
     EXPECT_EQ(ReadCardHistory(journal_, 5).skipped, 0);
 }
 
@@ -238,8 +238,8 @@ TEST(HistoryVersions, AVersionUndoesEveryNewerEntryOfTheCard) {
     std::memcpy(expected.Object, v1.Object, sizeof expected.Object);
     EXPECT_TRUE(same(CardVersion(newestFirst, 4, current), expected));
 
-    EXPECT_EQ(LastProgramEntry(newestFirst, 100), &newestFirst[0]);
-    EXPECT_EQ(LastProgramEntry(newestFirst, 555), nullptr);
+    EXPECT_EQ(StateEntriesOf(newestFirst, 100).program, &newestFirst[0]);
+    EXPECT_EQ(StateEntriesOf(newestFirst, 555).program, nullptr);
     const SettingsEntry_v20 programmed = ProgrammedCard(newestFirst[0]);
     EXPECT_EQ(programmed.IPLoc[3], 99);
     EXPECT_EQ(programmed.Version, 2);

@@ -19,10 +19,14 @@
 #include <sstream>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "db/card/cp1251.h"
 #include "db/history/history_file.h"
+#include "db/storage/card_database.h"
 #include "db/storage/card_file.h"
 #include "device/device_image.h"
+#include "support/pdf_text.h"
 #include "support/run_process.h"
 #include "support/sim_process.h"
 #include "support/sim_sequence.h"
@@ -136,8 +140,9 @@ protected:
         return loaded;
     }
 
-    // The card of `code` holds the ID the simulator took, or is as it was.
-    void ExpectStamped(std::uint32_t code, const std::string& id) {
+    // The card of `code` holds the ID the simulator took, or is as it was;
+    // `checked`: the line read the device back after the run.
+    void ExpectStamped(std::uint32_t code, const std::string& id, bool checked = false) {
         const std::unique_ptr<CardTable> loaded = Loaded();
         const SettingsEntry_v20& card = loaded->at(code - 101);
         if (id.empty()) {
@@ -148,11 +153,17 @@ protected:
         EXPECT_EQ(ProgIdText(card.ProgID), id) << code;
         EXPECT_EQ(+card.PrevProgID, 0x1111) << code;
         EXPECT_EQ(sim->Count("image 358 ok " + id), 1) << code;
-        // The change history gets the run's usual entry, nothing more.
+        // The change history gets the run's usual entry, and a checked run the check's after it.
         const CardHistory history = ReadCardHistory(std::string(kDatabaseFileName) + kHistorySuffix, code);
-        ASSERT_EQ(history.entries.size(), 1u) << code;
-        EXPECT_EQ(history.entries[0].action, "program");
-        EXPECT_EQ(history.entries[0].id, std::optional<std::uint16_t>(std::uint16_t{card.ProgID}));
+        ASSERT_EQ(history.entries.size(), checked ? 2u : 1u) << code;
+        const HistoryEntry& run = history.entries.back();
+        EXPECT_EQ(run.action, "program");
+        EXPECT_EQ(run.id, std::optional<std::uint16_t>(std::uint16_t{card.ProgID}));
+        EXPECT_EQ(run.check, checked ? std::optional(CheckResult::Pending) : std::nullopt) << code;
+        if (!checked) return;
+        EXPECT_EQ(history.entries[0].action, "check");
+        EXPECT_EQ(history.entries[0].id, run.id);
+        EXPECT_EQ(history.entries[0].check, CheckResult::Passed);
     }
 
     std::unique_ptr<CardTable> table = std::make_unique<CardTable>();
@@ -167,7 +178,7 @@ TEST_F(CliLine, WithoutATerminalItWaitsForTheDevicesToComeAndGo) {
     ASSERT_EQ(out.size(), 5u) << line.out;
     for (std::size_t i = 0; i < out.size(); ++i) {
         EXPECT_THAT(out[i], testing::MatchesRegex(std::to_string(101 + i) + "\tготово\t[0-9A-F]{4}")) << out[i];
-        ExpectStamped(static_cast<std::uint32_t>(101 + i), out[i].substr(out[i].size() - 4));
+        ExpectStamped(static_cast<std::uint32_t>(101 + i), out[i].substr(out[i].size() - 4), true);
     }
     EXPECT_THAT(line.err, testing::HasSubstr("Карточек: 5. Готово: 5"));
     EXPECT_EQ(sim->Violations(), std::vector<std::string>{});
@@ -306,6 +317,89 @@ TEST_F(CliLine, ProgramChecksTheDeviceWhenAsked) {
     EXPECT_EQ(own.status, 0) << own.err;
 
     EXPECT_EQ(Cli({"program", "101", "--force-device", "--port", sim->Path()}).status, 2);
+}
+
+// A device that answers "OK" but keeps nothing fails the check after its
+// run: from then on its card needs programming in every list, and `diff` says
+// when the check failed, until a run passes its check or a read matches; a
+// run without a check goes by the usual rule.
+TEST_F(CliLine, ADeviceThatFailedItsCheckNeedsProgrammingUntilARunOrAReadPasses) {
+    // Only card 101 needs programming.
+    for (std::size_t slot = 1; slot < 5; ++slot) table->at(slot).ProgDate = table->at(slot).EditDate + 1;
+    ASSERT_TRUE(SaveCardFile(kDatabaseFileName, table->data(), kCardSlots, EmptyCard(), {}));
+    const std::vector<std::string> keepsNothing = {"--no-pacing", "--fault", "not-kept"};
+    auto state = [&] { return nlohmann::json::parse(Cli({"list", "--json"}).out)[0]["state"].get<std::string>(); };
+    auto stale = [&] { return Lines(Cli({"list", "--stale"}).out); };
+
+    sim = std::make_unique<SimProcess>(UOO9KT_SIM_PATH, keepsNothing);
+    const ProcessResult failed = Cli({"line", "101", "--verify", "--auto", "--port", sim->Path()});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_THAT(failed.out, testing::MatchesRegex("101\tрасхождение после записи\t[0-9A-F]{4}\n"));
+    EXPECT_EQ(state(), "verify_failed");
+    ASSERT_EQ(stale().size(), 1u);
+    EXPECT_THAT(stale()[0], testing::StartsWith("0\t101\t"));
+    ASSERT_EQ(Cli({"visits", "--pdf", "visits.pdf"}).status, 0);
+    const std::string visits = WithoutSpaces(PdfText("visits.pdf"));
+    EXPECT_THAT(visits, testing::HasSubstr("Списокприборовдлявыезда—приборов:1"));
+    EXPECT_THAT(visits, testing::HasSubstr("Несовпалприпроверке"));
+    ASSERT_EQ(Cli({"sheet", "101", "--pdf", "sheet.pdf"}).status, 0);
+    EXPECT_THAT(WithoutSpaces(PdfText("sheet.pdf")), testing::HasSubstr("Несовпалприпроверке"));
+    const ProcessResult diff = Cli({"diff", "101"});
+    EXPECT_EQ(diff.status, 1);
+    EXPECT_THAT(diff.out,
+                testing::MatchesRegex("При проверке [0-9]{2}\\.[0-9]{2}\\.[0-9]{4} [0-9]{2}:[0-9]{2} прибор не "
+                                      "совпал с карточкой: поля [A-Za-z0-9, ]*KodUoo[A-Za-z0-9, ]*\n"));
+    const ProcessResult history = Cli({"history", "101"});
+    EXPECT_THAT(history.out, testing::HasSubstr("\tcheck\t"));
+    EXPECT_THAT(history.out, testing::HasSubstr("\n  Проверка: прибор не совпал с карточкой: поля "));
+    const nlohmann::json entries = nlohmann::json::parse(Cli({"history", "101", "--json"}).out);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0]["action"], "check");
+    EXPECT_EQ(entries[0]["result"], "differed");
+    EXPECT_EQ(entries[0]["id"], failed.out.substr(failed.out.size() - 5, 4));
+    EXPECT_THAT(entries[0]["fields"], testing::Contains(nlohmann::json{{"field", "KodUoo"}, {"title", "Код УО"}}));
+    EXPECT_EQ(entries[1]["action"], "program");
+    EXPECT_EQ(entries[1]["check"], "pending");
+
+    // The next device keeps its image: the line's queue takes the card, and its check clears the state.
+    sim = std::make_unique<SimProcess>(UOO9KT_SIM_PATH, std::vector<std::string>{"--no-pacing"});
+    const ProcessResult passed = Cli({"line", "--stale", "--verify", "--auto", "--port", sim->Path()});
+    EXPECT_EQ(passed.status, 0) << passed.err;
+    EXPECT_THAT(passed.out, testing::MatchesRegex("101\tготово\t[0-9A-F]{4}\n"));
+    EXPECT_EQ(state(), "programmed");
+    EXPECT_THAT(stale(), testing::IsEmpty());
+    const ProcessResult clean = Cli({"diff", "101"});
+    EXPECT_EQ(clean.status, 0);
+    EXPECT_EQ(clean.out, "Изменений после программирования нет\n");
+
+    // program --verify over a device that keeps nothing; a read of a device holding the card clears it.
+    sim = std::make_unique<SimProcess>(UOO9KT_SIM_PATH, keepsNothing);
+    EXPECT_EQ(Cli({"program", "101", "--verify", "--port", sim->Path()}).status, 1);
+    EXPECT_EQ(state(), "verify_failed");
+    sim = std::make_unique<SimProcess>(UOO9KT_SIM_PATH, std::vector<std::string>{"--no-pacing", "--image", ImageOf(0)});
+    {
+        // Another writer holds the lock: the read's own result stands, unrecorded.
+        CardDatabase window(kDatabaseFileName);
+        ASSERT_EQ(window.Lock(), WriterLock::Status::Taken);
+        const ProcessResult unrecorded = Cli({"verify", "101", "--port", sim->Path()});
+        EXPECT_EQ(unrecorded.status, 0);
+        EXPECT_EQ(unrecorded.out, "Совпадает\n");
+        EXPECT_THAT(unrecorded.err, testing::HasSubstr("Проверка не записана в журнал изменений: БД «"));
+        EXPECT_EQ(state(), "verify_failed");
+    }
+    const ProcessResult matches = Cli({"verify", "101", "--port", sim->Path()});
+    EXPECT_EQ(matches.status, 0) << matches.err;
+    EXPECT_THAT(matches.err, testing::Not(testing::HasSubstr("не записана")));
+    EXPECT_EQ(state(), "programmed");
+    EXPECT_THAT(Cli({"history", "101"}).out, testing::HasSubstr("\n  Проверка: прибор совпал с карточкой\n"));
+
+    // A run without a check after a failed one: the state goes by the run, as for any run.
+    sim = std::make_unique<SimProcess>(UOO9KT_SIM_PATH, keepsNothing);
+    EXPECT_EQ(Cli({"line", "101", "--verify", "--auto", "--port", sim->Path()}).status, 1);
+    EXPECT_EQ(state(), "verify_failed");
+    EXPECT_EQ(Cli({"program", "101", "--port", sim->Path()}).status, 0);
+    EXPECT_EQ(state(), "programmed");
+    EXPECT_EQ(sim->Violations(), std::vector<std::string>{});
 }
 
 TEST_F(CliLine, UsageAndUnknownCodes) {

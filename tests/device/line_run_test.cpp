@@ -64,12 +64,26 @@ public:
         foreignAsked.push_back(text);
         return writeForeign;
     }
-    std::string Record(const LineItem& item, std::uint16_t newProgId) override {
+    std::string Record(const LineItem& item, std::uint16_t newProgId, bool checkFollows) override {
         StampProgrammedCard(cards_[static_cast<std::size_t>(item.slot)], newProgId, kNow);
         recorded.push_back(item.code);
+        checksAnnounced.push_back(checkFollows);
         return {};
     }
+    void RecordCheck(const LineItem& item, std::uint16_t newProgId, CheckResult result,
+                     const std::vector<std::string>& fields) override {
+        checks.push_back({item.code, newProgId, result, fields});
+    }
     double Now() override { return kNow; }
+
+    struct Check {
+        std::uint32_t code;
+        std::uint16_t id;
+        CheckResult result;
+        std::vector<std::string> fields;
+    };
+    std::vector<bool> checksAnnounced;  // by each Record: a check follows
+    std::vector<Check> checks;
 
     int attached = 0;
     int portMissingFor = 0;  // the next runs find no port
@@ -167,6 +181,15 @@ TEST_P(LineWaitingModes, FiveNewDevicesAreProgrammedAndCheckedOneEach) {
         EXPECT_EQ(Count(lines, "rx WRITE"), 1) << n;
     }
     EXPECT_EQ(host->recorded, (std::vector<std::uint32_t>{101, 102, 103, 104, 105}));
+    // Each run announced its check, and the check's outcome came for the ID the device took.
+    EXPECT_THAT(host->checksAnnounced, testing::Each(true));
+    ASSERT_EQ(host->checks.size(), 5u);
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(host->checks[i].code, line.Rows()[i].code);
+        EXPECT_EQ(host->checks[i].id, *line.Rows()[i].newId);
+        EXPECT_EQ(host->checks[i].result, CheckResult::Passed);
+        EXPECT_THAT(host->checks[i].fields, testing::IsEmpty());
+    }
     ExpectRecordedAsTaken(line);
 }
 
@@ -230,6 +253,40 @@ TEST_F(LineOverPty, AReadBackThatDiffersIsToldAndTheCardStaysRecorded) {
     ASSERT_TRUE(differs.newId);
     EXPECT_EQ(+cards->at(1).ProgID, *differs.newId);
     EXPECT_EQ(sim->Count("image 358 not kept " + ProgIdText(*differs.newId)), 1);
+    // The outcome the journal gets names the fields, never their values.
+    ASSERT_EQ(host->checks.size(), 5u);
+    EXPECT_EQ(host->checks[1].code, 102u);
+    EXPECT_EQ(host->checks[1].id, *differs.newId);
+    EXPECT_EQ(host->checks[1].result, CheckResult::Differed);
+    EXPECT_THAT(host->checks[1].fields, testing::Contains("KodUoo"));
+    EXPECT_EQ(host->checks[0].result, CheckResult::Passed);
+}
+
+// A check cut off (the window closed, Ctrl+C) leaves a device not read back,
+// and is recorded so; a line without checks announces none and records none.
+TEST_F(LineOverPty, ACheckCutOffIsADeviceNotReadBackAndALineWithoutChecksRecordsNone) {
+    StartSim(BlankDevices(2));
+    LineRun checked = MakeLine(LineWaiting::Automatic);
+    {
+        // The device's second read is the check after its write.
+        WhenSim stop(*sim, "rx READ", 2, [&checked] { checked.StopNow(); });
+        EXPECT_EQ(checked.Run(*host), LineEnd::Stopped);
+    }
+    ASSERT_EQ(host->checks.size(), 1u);
+    EXPECT_EQ(host->checks[0].code, 101u);
+    EXPECT_EQ(host->checks[0].result, CheckResult::Unread);
+    EXPECT_EQ(host->checks[0].id, *checked.Items()[0].newId);
+    EXPECT_EQ(checked.Items()[0].message, "записан, проверка остановлена");
+
+    cards->at(0).EditDate = 0;  // card 101 out of use: 102 and the rest
+    LineRun unchecked = MakeLine(LineWaiting::Automatic, false);
+    {
+        WhenSim stop(*sim, "rx WRITE", 2, [&unchecked] { unchecked.StopAfterDevice(); });
+        EXPECT_EQ(unchecked.Run(*host), LineEnd::Stopped);
+    }
+    EXPECT_EQ(host->recorded, (std::vector<std::uint32_t>{101, 102}));
+    EXPECT_EQ(host->checksAnnounced, (std::vector<bool>{true, false}));
+    EXPECT_EQ(host->checks.size(), 1u);
 }
 
 TEST_F(LineOverPty, ADeviceSilentInAWriteFailsItsCardAndTheRetryDoesItOnAnother) {

@@ -183,6 +183,33 @@ TEST_F(HistoryWindowTest, ShowsTheEntriesTheChangeSinceProgrammingAndRestores) {
     });
 }
 
+// A check shows its outcome with the fields that differed beneath it, and a
+// device that did not match its card heads the comparison since programming.
+TEST_F(HistoryWindowTest, AChecksOutcomeIsShownAndAFailedOneHeadsTheComparison) {
+    CardDatabase& db = form->database();
+    db.StampProgrammed(0, 0x1A2B, now, true);
+    db.RecordCheck(0, 0x1A2B, CheckResult::Differed, {"IPLoc", "Version"});
+    InHistory([&](HistoryWindow& w) {
+        const std::vector<QStringList> rows = Rows(Child<QTreeWidget>(w, "HistoryEntries"));
+        ASSERT_EQ(rows.size(), 4u);
+        EXPECT_EQ(rows[0][2], "Проверка, ID 1A2B");
+        EXPECT_EQ(rows[0][3], "прибор не совпал с карточкой");
+        EXPECT_EQ(rows[1][3], "IP адрес УО");
+        EXPECT_EQ(rows[2][3], "ВЕРСИЯ УО");
+        EXPECT_EQ(rows[3][2], "Программирование, ID 1A2B");
+        const QString note = Child<QLabel>(w, "SinceProgrammedNote")->text();
+        EXPECT_TRUE(note.startsWith("При проверке ")) << note.toStdString();
+        EXPECT_TRUE(note.contains(" прибор не совпал с карточкой: поля IP адрес УО, ВЕРСИЯ УО.\n" +
+                                  QString::fromUtf8(kNothingSinceProgrammedText)))
+            << note.toStdString();
+    });
+    db.RecordCheck(0, 0x1A2B, CheckResult::Passed);
+    InHistory([&](HistoryWindow& w) {
+        EXPECT_EQ(Rows(Child<QTreeWidget>(w, "HistoryEntries"))[0][3], "прибор совпал с карточкой");
+        EXPECT_TRUE(Child<QLabel>(w, "SinceProgrammedNote")->text().startsWith(kNothingSinceProgrammedText));
+    });
+}
+
 TEST_F(HistoryWindowTest, SecretsAreMaskedUntilAskedForAndDamageIsCounted) {
     SaveWith("Pin1Edit", "9876");
     std::ofstream(Journal(), std::ios::app) << "torn {\n";

@@ -182,14 +182,18 @@ TEST_F(LineWindowTest, FiveDevicesByTheButtonWithAForeignDeviceAmongThem) {
     EXPECT_FALSE(On("startBtn"));
     Shot(*window, "line_summary");
 
-    // Each card stamped and saved with the ID its device took, and its one history entry.
+    // Each card stamped and saved with the ID its device took; its history holds the run and its check.
     const std::unique_ptr<CardTables> saved = LoadedFile();
     for (const LineItem& item : window->items()) {
         ASSERT_TRUE(item.newId);
         EXPECT_EQ(+saved->cards[static_cast<std::size_t>(item.slot)].ProgID, *item.newId);
         EXPECT_EQ(sim->Count("image 358 ok " + ProgIdText(*item.newId)), 1);
         const CardHistory history = ReadCardHistory(form->database().HistoryPath(), item.code);
-        EXPECT_EQ(history.entries.size(), 1u);
+        ASSERT_EQ(history.entries.size(), 2u);
+        EXPECT_EQ(history.entries[0].action, "check");
+        EXPECT_EQ(history.entries[0].check, CheckResult::Passed);
+        EXPECT_EQ(history.entries[0].id, item.newId);
+        EXPECT_EQ(history.entries[1].check, CheckResult::Pending);
     }
     EXPECT_EQ(sim->Violations(), std::vector<std::string>{});
 }

@@ -273,4 +273,52 @@ TEST_F(ScreenshotTest, HistoryWindow) {
     Save(history, "history");
 }
 
+// A device that did not match its card when the line checked it: its row's
+// mark and tool tip in the list, and its history with the check.
+TEST_F(ScreenshotTest, ACardWhoseDeviceFailedItsCheck) {
+    auto db = std::make_unique<CardTables>();
+    for (int slot = 0; slot < 6; ++slot) {
+        db->cards[slot] = RealisticCard(700 + slot, static_cast<std::uint8_t>(slot));
+        db->cards[slot].EditDate = 45000.25;
+        db->cards[slot].ProgDate = slot == 4 ? 0.0 : 45000.5;
+    }
+    db->cards[5].EditDate = 45002.5;
+    db->cards[1].ProgID = 0x3F2A;
+    const HistoryStamp stamp{"2026-12-16T11:02:14+03:00", "ivanov", "pult-2", "2.15"};
+    HistoryEntry run =
+        ProgramEntry({"2026-12-16T11:02:10+03:00", "ivanov", "pult-2", "2.15"}, 1, db->cards[1], db->cards[1]);
+    run.check = CheckResult::Pending;
+    WriteDatabase(*db);
+    ASSERT_TRUE(AppendHistory("ProgInfo_20.9KT.history", {run, CheckEntry(stamp, 1, 701, 0x3F2A, CheckResult::Differed,
+                                                                          {"IPLoc", "PortLoc", "Pin1"})}));
+    StartWindow();
+    form->show();
+    auto* grid = W<QTableView>("SetsGrid");
+    ASSERT_TRUE(WaitUntil([&] { return form->cardList().State(1) == DeviceState::VerifyFailed; }));
+    SelectRow(2);
+    const QRect cell = grid->visualRect(grid->model()->index(1, 2));
+    const QPoint at = grid->viewport()->mapToGlobal(cell.center());
+    QToolTip::showText(at, grid->model()->data(grid->model()->index(1, 2), Qt::ToolTipRole).toString(),
+                       grid->viewport());
+    QWidget* tip = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("QTipLabel") && w->isVisible()) tip = w;
+        return tip != nullptr;
+    }));
+    QPixmap shot = form->grab();
+    QPainter painter(&shot);
+    painter.drawPixmap(tip->mapToGlobal(QPoint(0, 0)) - form->mapToGlobal(QPoint(0, 0)), tip->grab());
+    painter.end();
+    ASSERT_TRUE(shot.save(ShotFolder() + "/tform1_verify_failed.png"));
+    QToolTip::hideText();
+
+    HistoryWindow history(form->database().HistoryPath(), db->cards[1], form.get());
+    history.show();
+    for (int i = 0; i < 500 && !history.loaded(); ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(history.loaded());
+    QApplication::processEvents();  // the layout after the texts the journal brought
+    Save(history, "history_verify_failed");
+}
+
 }  // namespace

@@ -25,3 +25,11 @@ ReadBackCheck CheckSinceProgrammed(const SettingsEntry_v20& programmed, const Se
     const SettingsEntry_v20 held = SettingsInImage(programmed, generation);
     return CheckReadBack(reinterpret_cast<const std::uint8_t*>(&held), generation, card);
 }
+
+std::vector<std::string> ReadBackCheck::FieldNames() const {
+    std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(Count()));
+    for (const CardField* field : fields) names.emplace_back(field->name);
+    if (GenerationDiffers()) names.emplace_back("Version");
+    return names;
+}

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "db/card/card_fields.h"
@@ -20,6 +21,9 @@ struct ReadBackCheck {
     // Differing fields, the firmware generation counted as one.
     int Count() const { return static_cast<int>(fields.size()) + (GenerationDiffers() ? 1 : 0); }
     bool Equal() const { return Count() == 0; }
+    // The names of the differing fields, record order, "Version" last for
+    // the firmware generation: as the journal keeps a check's outcome.
+    std::vector<std::string> FieldNames() const;
 };
 
 // `block`: 358 bytes in card layout, as a reading run leaves them;

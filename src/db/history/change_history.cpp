@@ -9,14 +9,17 @@
 #include "db/card/card_fields.h"
 #include "db/card/card_json.h"
 #include "db/card/field_value.h"
+#include "db/history/check_line.h"
 #include "db/history/program_line.h"
 #include "db/history/settings_hex.h"
 
 namespace {
 
-constexpr std::string_view kActionKeys[] = {"save", "delete", "program", "import", "merge", "restore", "apply"};
+constexpr std::string_view kActionKeys[] = {"save",  "delete",  "program", "import",
+                                            "merge", "restore", "apply",   "check"};
 constexpr std::string_view kActionTitles[] = {"Сохранение", "Удаление",       "Программирование", "Импорт",
-                                              "Слияние",    "Восстановление", "Применение"};
+                                              "Слияние",    "Восстановление", "Применение",       "Проверка"};
+constexpr std::string_view kCheckKeys[] = {"pending", "passed", "differed", "unread"};
 
 HistoryJson ValueOf(const SettingsEntry_v20& card, const CardField& field) { return FieldJsonValue(card, field); }
 
@@ -198,6 +201,43 @@ HistoryEntry ProgramEntry(const HistoryStamp& stamp, int slot, const SettingsEnt
     return entry;
 }
 
+HistoryEntry CheckEntry(const HistoryStamp& stamp, int slot, std::uint32_t code, std::uint16_t id, CheckResult result,
+                        std::vector<std::string> fields) {
+    HistoryEntry entry{};
+    entry.action = HistoryActionKey(HistoryAction::Check);
+    entry.stamp = stamp;
+    entry.code = code;
+    entry.slot = slot;
+    entry.id = id;
+    entry.check = result;
+    entry.checkFields = std::move(fields);
+    return entry;
+}
+
+std::string_view CheckResultKey(CheckResult result) { return kCheckKeys[static_cast<int>(result)]; }
+
+std::string_view CheckOutcomeWords(CheckResult result) {
+    switch (result) {
+        case CheckResult::Passed: return "прибор совпал с карточкой";
+        case CheckResult::Differed: return "прибор не совпал с карточкой";
+        case CheckResult::Pending:
+        case CheckResult::Unread: break;
+    }
+    return "прибор не считан";
+}
+
+std::string CheckOutcomeText(const HistoryEntry& check, bool titles) {
+    std::string text = "Проверка: ";
+    text += CheckOutcomeWords(check.check.value_or(CheckResult::Pending));
+    const char* separator = ": поля ";
+    for (const std::string& name : check.checkFields) {
+        text += separator;
+        text += titles ? TitleOf(name, name) : name;
+        separator = ", ";
+    }
+    return text;
+}
+
 namespace {
 
 // The keys every form shares, in the journal's order.
@@ -214,8 +254,13 @@ HistoryJson EntryHead(const HistoryEntry& entry) {
     if (entry.id) j["id"] = ProgIdText(*entry.id);
     if (!entry.file.empty()) j["file"] = entry.file;
     if (!entry.restoredFrom.empty()) j["restored_from"] = entry.restoredFrom;
+    if (entry.check == CheckResult::Pending) j["check"] = std::string(CheckResultKey(CheckResult::Pending));
     return j;
 }
+
+// A check's outcome after the entry's fields: `"result"`, and the fields
+// that differed when there are any.
+bool HasOutcome(const HistoryEntry& entry) { return entry.check && *entry.check != CheckResult::Pending; }
 
 // A value of a field as the journal writes it: texts, numbers and arrays of
 // them by hand (thousands at a time in a whole-database import), anything
@@ -303,6 +348,29 @@ void ReadChanges(const HistoryJson& j, HistoryEntry& entry) {
     }
 }
 
+// A run's pending check (`"check":"pending"`), or a check's outcome
+// (`"result"`, `"fields"`); a `check` entry must say how it went.
+void ReadCheck(const HistoryJson& j, HistoryEntry& entry) {
+    auto keyed = [](const HistoryJson& value, std::size_t first, std::size_t last) {
+        if (value.is_string()) {
+            for (std::size_t i = first; i <= last; ++i)
+                if (kCheckKeys[i] == value.get_ref<const std::string&>()) return static_cast<CheckResult>(i);
+        }
+        throw std::invalid_argument("check");
+    };
+    if (j.contains("check")) entry.check = keyed(j["check"], 0, 0);
+    if (j.contains("result")) {
+        if (entry.check) throw std::invalid_argument("result");
+        entry.check = keyed(j["result"], 1, std::size(kCheckKeys) - 1);
+        if (j.contains("fields")) {
+            if (!j["fields"].is_array()) throw std::invalid_argument("fields");
+            for (const HistoryJson& name : j["fields"]) entry.checkFields.push_back(name.get<std::string>());
+        }
+    } else if (j.contains("fields") || entry.action == HistoryActionKey(HistoryAction::Check)) {
+        throw std::invalid_argument("result");
+    }
+}
+
 }  // namespace
 
 HistoryJson HistoryEntryJson(const HistoryEntry& entry, bool showSecrets) {
@@ -322,6 +390,12 @@ HistoryJson HistoryEntryJson(const HistoryEntry& entry, bool showSecrets) {
             }
         }
         j["settings"] = std::move(settings);
+    }
+    if (HasOutcome(shown)) {
+        j["result"] = std::string(CheckResultKey(*shown.check));
+        HistoryJson fields = HistoryJson::array();
+        for (const std::string& name : shown.checkFields) fields.push_back({{"field", name}, {"title", TitleOf(name)}});
+        j["fields"] = std::move(fields);
     }
     return j;
 }
@@ -366,6 +440,7 @@ std::string HistoryLine(const HistoryEntry& entry) {
     AppendPlace(line, entry.code, entry.previousCode, entry.slot, entry.id,
                 entry.file.empty() ? std::string() : JsonText(entry.file),
                 entry.restoredFrom.empty() ? std::string() : JsonText(entry.restoredFrom));
+    if (entry.check == CheckResult::Pending) line += R"(,"check":"pending")";
     AppendFormKey(line, entry.form);
     AppendFields(line, entry);
     if (entry.written) {
@@ -373,6 +448,19 @@ std::string HistoryLine(const HistoryEntry& entry) {
         line += R"(,"written":{"settings":")" + SettingsHex(written) + R"(","UseSim":)" +
                 std::to_string(written.UseSim) + R"(,"BalEnable":)" + std::to_string(written.BalEnable) +
                 R"(,"Version":)" + std::to_string(written.Version) + '}';
+    }
+    if (HasOutcome(entry)) {
+        line += R"(,"result":")";
+        line += CheckResultKey(*entry.check);
+        line += '"';
+        if (!entry.checkFields.empty()) {
+            line += R"(,"fields":[)";
+            for (std::size_t i = 0; i < entry.checkFields.size(); ++i) {
+                if (i > 0) line += ',';
+                line += JsonText(entry.checkFields[i]);
+            }
+            line += ']';
+        }
     }
     line += "}\n";
     return line;
@@ -479,6 +567,7 @@ std::string CardChangeLine(HistoryAction action, const HistoryStamp& stamp, int 
 
 std::optional<HistoryEntry> ParseHistoryLine(std::string_view line) {
     if (std::optional<HistoryEntry> run = ReadPlainProgramLine(line)) return run;
+    if (std::optional<HistoryEntry> check = ReadPlainCheckLine(line)) return check;
     const HistoryJson j = HistoryJson::parse(line, nullptr, false);
     if (!j.is_object()) return std::nullopt;
     try {
@@ -504,6 +593,7 @@ std::optional<HistoryEntry> ParseHistoryLine(std::string_view line) {
         } else if (j.contains("settings") && j["settings"].is_object()) {
             entry.written = WrittenFromJson(j["settings"]);
         }
+        ReadCheck(j, entry);
         return entry;
     } catch (const std::exception&) {
         return std::nullopt;

@@ -15,10 +15,10 @@
 
 struct CardField;
 
-enum class HistoryAction { Save, Delete, Program, Import, Merge, Restore, Apply };
+enum class HistoryAction { Save, Delete, Program, Import, Merge, Restore, Apply, Check };
 
 // The word an entry carries: "save", "delete", "program", "import", "merge",
-// "restore", "apply".
+// "restore", "apply", "check".
 std::string_view HistoryActionKey(HistoryAction action);
 // The operator's word for an entry's action (UTF-8); an unknown key stays as it is.
 std::string HistoryActionTitle(std::string_view key);
@@ -41,6 +41,27 @@ HistoryEntry CardChangeEntry(HistoryAction action, const HistoryStamp& stamp, in
 // the ID and date changes, and the settings the device now holds.
 HistoryEntry ProgramEntry(const HistoryStamp& stamp, int slot, const SettingsEntry_v20& before,
                           const SettingsEntry_v20& programmed);
+
+// The `check` entry of the card in `slot` with `code`: its device read back
+// and compared with it, after the run that gave the device ID `id` (or, for a
+// device read on its own, the ID the card carries). `fields`: the names of
+// the fields that differed (the record's names, "Version" for the firmware
+// generation). It changes no field.
+HistoryEntry CheckEntry(const HistoryStamp& stamp, int slot, std::uint32_t code, std::uint16_t id, CheckResult result,
+                        std::vector<std::string> fields = {});
+
+// The word of a check's outcome in the journal: "pending", "passed",
+// "differed", "unread".
+std::string_view CheckResultKey(CheckResult result);
+// A check's outcome in the operator's words (UTF-8): "прибор совпал с
+// карточкой", "прибор не совпал с карточкой", "прибор не считан" (a run whose
+// check never came counts as not read back).
+std::string_view CheckOutcomeWords(CheckResult result);
+// A `check` entry in the operator's words (UTF-8): "Проверка: прибор совпал с
+// карточкой", "Проверка: прибор не совпал с карточкой: поля …" (the fields by
+// their titles when `titles`, else by their names), "Проверка: прибор не
+// считан".
+std::string CheckOutcomeText(const HistoryEntry& check, bool titles);
 
 // The journal line of CardChangeEntry(…) with `restoredFrom`, printed straight
 // from the cards (what HistoryLine would print for it).

@@ -25,6 +25,12 @@ struct FieldChange {
 // from it (the empty card after). In memory every form is a list of changes.
 enum class ChangeForm { Changed, Created, Removed };
 
+// A device read back and compared with its card. A `program` entry whose run
+// is to be checked says Pending; the `check` entry that follows says how it
+// went: the device matched, differed, or could not be read back (the check
+// failed or was stopped).
+enum class CheckResult { Pending, Passed, Differed, Unread };
+
 struct HistoryEntry {
     std::string action;
     HistoryStamp stamp;
@@ -40,4 +46,7 @@ struct HistoryEntry {
     // tail) and the fields that shaped the image (UseSim, BalEnable, Version),
     // as a card whose other fields are empty
     std::optional<SettingsEntry_v20> written;
+    // program: Pending when a check follows; check: its outcome
+    std::optional<CheckResult> check;
+    std::vector<std::string> checkFields;  // check, Differed: the names of the fields that differed
 };

@@ -126,43 +126,62 @@ void ReadNewestFirst(const fs::path& name, std::uint32_t code, std::size_t piece
     ForEachLineNewestFirst(name, pieceBytes, [&](std::string_view line) { TakeLine(line, code, history); });
 }
 
-bool SameProgramEntry(const HistoryEntry& a, const HistoryEntry& b) {
-    return a.action == HistoryActionKey(HistoryAction::Program) && a.action == b.action && a.code == b.code &&
-           a.id == b.id && a.slot == b.slot && a.stamp.time == b.stamp.time;
+// A line a rotation copies to the new journal's start (a `program` or
+// `check` entry) and the line it was copied from.
+bool SameCarriedEntry(const HistoryEntry& a, const HistoryEntry& b) {
+    return (a.action == HistoryActionKey(HistoryAction::Program) ||
+            a.action == HistoryActionKey(HistoryAction::Check)) &&
+           a.action == b.action && a.code == b.code && a.id == b.id && a.slot == b.slot &&
+           a.stamp.time == b.stamp.time && a.check == b.check;
 }
 
-// Whether a line may be a `program` entry, without parsing it: the action's
-// word, or an escape that could spell it.
-bool MayBeProgramEntry(std::string_view line) {
-    return line.find("program") != std::string_view::npos || line.find('\\') != std::string_view::npos;
+// Whether a line may be a `program` or a `check` entry, without parsing it:
+// the action's word, or an escape that could spell it.
+bool MayBeStateEntry(std::string_view line) {
+    return line.find("program") != std::string_view::npos || line.find("check") != std::string_view::npos ||
+           line.find('\\') != std::string_view::npos;
 }
 
-// Hands `take` the newest `program` entry of every code, with its line,
-// newest first, from the journal and then its older copy.
+// Hands `take` the entries the device state of every code stands on, with
+// their lines, newest first, from the journal and then its older copy: the
+// code's newest `program` entry and the newest `check` entry after it (with
+// no `program` entry, its newest `check` entry).
 template <typename Take>
-void ForEachLastProgramEntry(const fs::path& journal, std::size_t pieceBytes, Take take) {
-    std::unordered_map<std::uint32_t, bool> found;
+void ForEachStateEntry(const fs::path& journal, std::size_t pieceBytes, Take take) {
+    struct Found {
+        bool program = false;
+        bool check = false;
+    };
+    std::unordered_map<std::uint32_t, Found> found;
     auto visit = [&](std::string_view line) {
-        if (!LooksWhole(line) || !MayBeProgramEntry(line)) return;
-        // An older run of a code already found needs no parsing.
-        if (const std::optional<std::uint32_t> code = WrittenCode(line); code && found.count(*code)) return;
+        if (!LooksWhole(line) || !MayBeStateEntry(line)) return;
+        // Nothing older than a code's run counts: its lines need no parsing.
+        if (const std::optional<std::uint32_t> code = WrittenCode(line)) {
+            const auto it = found.find(*code);
+            if (it != found.end() && it->second.program) return;
+        }
         std::optional<HistoryEntry> entry = ParseHistoryLine(line);
-        if (!entry || entry->action != HistoryActionKey(HistoryAction::Program)) return;
+        if (!entry) return;
+        const bool program = entry->action == HistoryActionKey(HistoryAction::Program);
+        if (!program && entry->action != HistoryActionKey(HistoryAction::Check)) return;
         // Only a line the card's own history would read (ReadCardHistory's filter) counts.
         if (MayName(line, entry->code) == LineMatch::No) return;
-        if (!found.emplace(entry->code, true).second) return;
+        Found& code = found[entry->code];
+        if (code.program || (!program && code.check)) return;
+        (program ? code.program : code.check) = true;
         take(line, std::move(*entry));
     };
     ForEachLineNewestFirst(journal, pieceBytes, visit);
     ForEachLineNewestFirst(OlderHistoryFile(journal), pieceBytes, visit);
 }
 
-// The lines a new journal starts with: the newest `program` entry of every
-// code, oldest first, as they were written.
-std::string CarriedProgramLines(const fs::path& journal) {
+// The lines a new journal starts with: those the device states stand on
+// (ForEachStateEntry), oldest first, as they were written, so a rotation
+// changes no state.
+std::string CarriedStateLines(const fs::path& journal) {
     std::vector<std::string> lines;
-    ForEachLastProgramEntry(journal, kHistoryPieceBytes,
-                            [&](std::string_view line, HistoryEntry&&) { lines.emplace_back(line); });
+    ForEachStateEntry(journal, kHistoryPieceBytes,
+                      [&](std::string_view line, HistoryEntry&&) { lines.emplace_back(line); });
     std::string carried;
     for (auto it = lines.rbegin(); it != lines.rend(); ++it) carried.append(*it).append(1, '\n');
     return carried;
@@ -187,7 +206,7 @@ bool AppendHistoryLines(const fs::path& journal, const std::string& lines, std::
     const std::optional<fs::path> target = WriteTarget(journal);
     const std::uintmax_t size = target ? fs::file_size(*target, error) : 0;
     // A journal that cannot move aside still takes the entries: losing them would be worse than its size.
-    if (!error && size > 0 && size + lines.size() > rotateAt) StartFileAfresh(journal, CarriedProgramLines(journal));
+    if (!error && size > 0 && size + lines.size() > rotateAt) StartFileAfresh(journal, CarriedStateLines(journal));
     return AppendToFile(journal, lines);
 }
 
@@ -199,7 +218,7 @@ CardHistory ReadCardHistory(const fs::path& journal, std::uint32_t code, std::si
     // The copies a rotation put at the start of the journal give way to the entries themselves.
     std::erase_if(history.entries, [&](const HistoryEntry& entry) {
         return std::any_of(older.entries.begin(), older.entries.end(),
-                           [&](const HistoryEntry& other) { return SameProgramEntry(entry, other); });
+                           [&](const HistoryEntry& other) { return SameCarriedEntry(entry, other); });
     });
     history.entries.insert(history.entries.end(), std::make_move_iterator(older.entries.begin()),
                            std::make_move_iterator(older.entries.end()));
@@ -207,11 +226,11 @@ CardHistory ReadCardHistory(const fs::path& journal, std::uint32_t code, std::si
     return history;
 }
 
-std::unordered_map<std::uint32_t, HistoryEntry> LastProgramEntries(const fs::path& journal, std::size_t pieceBytes) {
-    std::unordered_map<std::uint32_t, HistoryEntry> entries;
-    ForEachLastProgramEntry(journal, pieceBytes, [&](std::string_view, HistoryEntry&& entry) {
-        const std::uint32_t code = entry.code;
-        entries.emplace(code, std::move(entry));
+std::unordered_map<std::uint32_t, StateEntries> DeviceStateEntries(const fs::path& journal, std::size_t pieceBytes) {
+    std::unordered_map<std::uint32_t, StateEntries> entries;
+    ForEachStateEntry(journal, pieceBytes, [&](std::string_view, HistoryEntry&& entry) {
+        StateEntries& code = entries[entry.code];
+        (entry.action == HistoryActionKey(HistoryAction::Program) ? code.program : code.check) = std::move(entry);
     });
     return entries;
 }

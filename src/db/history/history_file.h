@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -12,8 +13,9 @@
 
 inline constexpr const char* kHistorySuffix = ".history";
 // Past this size the journal moves to "<journal>.1" (one older file is kept)
-// and a new one starts with the newest `program` entry of every code, so what
-// each device was given is never rotated away.
+// and a new one starts with the entries the device states stand on (the
+// newest `program` entry of every code and the `check` entry after it), so
+// what each device was given, and how its check went, is never rotated away.
 inline constexpr std::uint64_t kHistoryRotateBytes = std::uint64_t{64} << 20;
 
 // "<database file>.history" beside the file the database name leads to, so
@@ -38,8 +40,8 @@ struct CardHistory {
 
 // The entries of the card with `code` (those naming it as their code, or as
 // the code a save changed), newest first, from the journal and its older
-// copy; a `program` entry a rotation carried over shows once, where the older
-// copy has it. A missing journal, or one that is no regular file or lies
+// copy; a `program` or `check` entry a rotation carried over shows once,
+// where the older copy has it. A missing journal, or one that is no regular file or lies
 // behind a link that may not be followed, has none. Lines are found from the
 // code key before any is parsed, so a long journal reads quickly; a line that
 // is not one whole JSON object counts as skipped. The file is read from its
@@ -49,8 +51,14 @@ inline constexpr std::size_t kHistoryPieceBytes = std::size_t{1} << 20;
 CardHistory ReadCardHistory(const std::filesystem::path& journal, std::uint32_t code,
                             std::size_t pieceBytes = kHistoryPieceBytes);
 
-// The newest `program` entry of every code, from the journal and its older
-// copy: for each code the entry LastProgramEntry finds in its ReadCardHistory.
-// Only lines that may be `program` entries are parsed.
-std::unordered_map<std::uint32_t, HistoryEntry> LastProgramEntries(const std::filesystem::path& journal,
+// The entries the device state of every code stands on, from the journal and
+// its older copy: for each code those StateEntriesOf finds in its
+// ReadCardHistory (its newest `program` entry and the newest `check` entry
+// after it). Only lines that may be such entries are parsed, and none of a
+// code older than its run.
+struct StateEntries {
+    std::optional<HistoryEntry> program;
+    std::optional<HistoryEntry> check;
+};
+std::unordered_map<std::uint32_t, StateEntries> DeviceStateEntries(const std::filesystem::path& journal,
                                                                    std::size_t pieceBytes = kHistoryPieceBytes);

@@ -14,11 +14,17 @@ void Undo(SettingsEntry_v20& card, const HistoryEntry& entry) {
 
 }  // namespace
 
-const HistoryEntry* LastProgramEntry(const std::vector<HistoryEntry>& newestFirst, std::uint32_t code) {
+StateEntryRefs StateEntriesOf(const std::vector<HistoryEntry>& newestFirst, std::uint32_t code) {
+    StateEntryRefs refs;
     for (const HistoryEntry& entry : newestFirst) {
-        if (entry.action == HistoryActionKey(HistoryAction::Program) && entry.code == code) return &entry;
+        if (entry.code != code) continue;
+        if (entry.action == HistoryActionKey(HistoryAction::Program)) {
+            refs.program = &entry;
+            break;
+        }
+        if (entry.action == HistoryActionKey(HistoryAction::Check) && refs.check == nullptr) refs.check = &entry;
     }
-    return nullptr;
+    return refs;
 }
 
 SettingsEntry_v20 ProgrammedCard(const HistoryEntry& program) { return program.written.value_or(EmptyCard()); }

@@ -1,5 +1,6 @@
-// What the change history tells about a card beyond its entries: the settings
-// its last programming run wrote, and the card as an earlier entry left it.
+// What the change history tells about a card beyond its entries: its last
+// programming run and the check after it, the settings that run wrote, and
+// the card as an earlier entry left it.
 #pragma once
 
 #include <cstddef>
@@ -9,8 +10,14 @@
 #include "db/card/card.h"
 #include "db/history/change_history.h"
 
-// The newest `program` entry of the card with `code` among `newestFirst`, or nullptr.
-const HistoryEntry* LastProgramEntry(const std::vector<HistoryEntry>& newestFirst, std::uint32_t code);
+// The entries the device state of `code` stands on, among `newestFirst`: its
+// newest `program` entry, and the newest `check` entry after it (with no
+// `program` entry, its newest `check` entry); nullptr where there is none.
+struct StateEntryRefs {
+    const HistoryEntry* program = nullptr;
+    const HistoryEntry* check = nullptr;
+};
+StateEntryRefs StateEntriesOf(const std::vector<HistoryEntry>& newestFirst, std::uint32_t code);
 
 // The settings a `program` entry wrote, as a card: the fields it names, the
 // rest empty.

@@ -92,21 +92,33 @@ void CardDatabase::NoteTableChanges(HistoryAction action, const CardTable& befor
     noted_ += TableChangeLines(action, CurrentHistoryStamp(), before, cards, (error ? file : named).string());
 }
 
-HistoryEntry CardDatabase::StampProgrammed(int slot, std::uint16_t newProgId, double now) {
+HistoryEntry CardDatabase::StampProgrammed(int slot, std::uint16_t newProgId, double now, bool checkFollows) {
     const SettingsEntry_v20 before = cards[slot];
     StampProgrammedCard(cards[slot], newProgId, now);
     HistoryEntry entry = ProgramEntry(CurrentHistoryStamp(), slot, before, cards[slot]);
+    if (checkFollows) entry.check = CheckResult::Pending;
     noted_ += HistoryLine(entry);
     WriteNotedChanges();
     return entry;
 }
 
-// The journal never holds up the database: a failed write is told once and
-// its entries are let go.
+HistoryEntry CardDatabase::RecordCheck(int slot, std::uint16_t id, CheckResult result,
+                                       std::vector<std::string> fields) {
+    HistoryEntry entry = CheckEntry(CurrentHistoryStamp(), slot, cards[slot].KodUoo, id, result, std::move(fields));
+    WriteJournalLines(HistoryLine(entry));
+    return entry;
+}
+
 void CardDatabase::WriteNotedChanges() {
     if (noted_.empty()) return;
-    const bool written = AppendHistoryLines(HistoryPath(), noted_);
+    WriteJournalLines(noted_);
     noted_.clear();
+}
+
+// The journal never holds up the database: a failed write is told once and
+// its entries are let go.
+void CardDatabase::WriteJournalLines(const std::string& lines) {
+    const bool written = AppendHistoryLines(HistoryPath(), lines);
     if (written || historyWarned_) return;
     historyWarned_ = true;
     if (historyWarning_) historyWarning_(HistoryWriteFailedText(HistoryPath()));

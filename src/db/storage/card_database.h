@@ -72,12 +72,20 @@ public:
     void NoteTableChanges(HistoryAction action, const CardTable& before, const std::filesystem::path& file);
     // Stamps the card in `slot` as StampProgrammedCard does and writes its
     // `program` entry at once: the device holds these settings now, whether
-    // or not the save that follows succeeds. Gives that entry.
-    HistoryEntry StampProgrammed(int slot, std::uint16_t newProgId, double now);
+    // or not the save that follows succeeds. With `checkFollows` the entry
+    // says that the device is read back and compared next: until RecordCheck
+    // writes how that went, the run counts as not checked. Gives that entry.
+    HistoryEntry StampProgrammed(int slot, std::uint16_t newProgId, double now, bool checkFollows = false);
+    // Writes at once the `check` entry of the card in `slot` (CheckEntry):
+    // its device read back after the run that gave it ID `id`, or read and
+    // compared on its own (`id` the card's). It changes no card, so it waits
+    // for no save. Gives that entry.
+    HistoryEntry RecordCheck(int slot, std::uint16_t id, CheckResult result, std::vector<std::string> fields = {});
 
     // The exclusive lock of a writer, held until the object goes or the
     // process ends; taking it again while held is a no-op.
     WriterLock::Status Lock();
+    bool Locked() const { return lock_.held(); }
     // The operator's text when another program holds the lock.
     std::string LockedText() const;
     // Why the database may not be written at all, in the operator's words: a
@@ -89,6 +97,8 @@ public:
 
 private:
     void WriteNotedChanges();
+    // Appends journal lines now; a failure is told once and the lines let go.
+    void WriteJournalLines(const std::string& lines);
 
     std::filesystem::path path_;
     std::filesystem::path legacy_;

@@ -145,7 +145,7 @@ LineRun::Step LineRun::WriteItem(LineHost& host, LineItem& item, const SeenDevic
     item.newId = written.NewProgID;
     last_ = SeenDevice{true, card.KodUoo, written.NewProgID};
     host.Show(LinePhase::Recording, item);
-    const std::string notSaved = host.Record(item, written.NewProgID);
+    const std::string notSaved = host.Record(item, written.NewProgID, options_.verify);
     if (!notSaved.empty()) {
         Settle(host, item, LineStatus::Failed, Joined(note, OneLine(notSaved)), seen.code);
         return Step::NotRecorded;
@@ -157,6 +157,7 @@ LineRun::Step LineRun::WriteItem(LineHost& host, LineItem& item, const SeenDevic
     host.Show(LinePhase::Checking, item);
     const ReadOutcome check = ReadOnce(host, options_.timing.deviceRequests);
     if (!check.RunSucceeded) {
+        host.RecordCheck(item, written.NewProgID, CheckResult::Unread, {});
         const bool stopped = check.End == RunEnd::Stopped;
         Settle(host, item, LineStatus::Failed,
                Joined(note, stopped ? std::string("записан, проверка остановлена")
@@ -166,6 +167,8 @@ LineRun::Step LineRun::WriteItem(LineHost& host, LineItem& item, const SeenDevic
     }
     last_ = Seen(check);
     const ReadBackCheck compared = CheckReadBack(check.ReadBack.data(), check.ReadGeneration, card);
+    host.RecordCheck(item, written.NewProgID, compared.Equal() ? CheckResult::Passed : CheckResult::Differed,
+                     compared.FieldNames());
     if (compared.Equal())
         Settle(host, item, LineStatus::Done, note, seen.code);
     else

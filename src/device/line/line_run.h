@@ -1,8 +1,8 @@
 // A programming line: the cards of a queue, one device each. For every card
 // it waits for a device, reads it and checks whose it is, writes the card,
-// has the card stamped and saved, and with `verify` reads the device back and
-// compares. The window runs it on a worker thread, the CLI on its own; both
-// answer its questions through a LineHost.
+// has the card stamped and saved, and with `verify` reads the device back,
+// compares and has the outcome recorded. The window runs it on a worker
+// thread, the CLI on its own; both answer its questions through a LineHost.
 #pragma once
 
 #include <atomic>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "db/card/card.h"
+#include "db/history/history_entry.h"
 #include "device/cable_driver.h"
 #include "device/device_runs.h"
 #include "device/line/line_items.h"
@@ -56,9 +57,14 @@ public:
     // The device holds another card's code (`text` says so): true writes it
     // all the same.
     virtual bool WriteForeign(const LineItem& item, const std::string& text) = 0;
-    // The device took the image: stamp the card of `item` and save. The
-    // message when the save failed, empty when it worked.
-    virtual std::string Record(const LineItem& item, std::uint16_t newProgId) = 0;
+    // The device took the image: stamp the card of `item` and save;
+    // `checkFollows`: the device is read back and compared next. The message
+    // when the save failed, empty when it worked.
+    virtual std::string Record(const LineItem& item, std::uint16_t newProgId, bool checkFollows) = 0;
+    // How the check after the run that gave the device `newProgId` went;
+    // `fields` the names of the fields that differed.
+    virtual void RecordCheck(const LineItem& item, std::uint16_t newProgId, CheckResult result,
+                             const std::vector<std::string>& fields) = 0;
     // A day count for the report.
     virtual double Now() = 0;
     // What the line does now, on the card `item`.

@@ -187,7 +187,20 @@ void HistoryWindow::FillEntries() {
         // column of the side that holds them; a change shares the entry's row and
         // the rest follow beneath it.
         QTreeWidgetItem* row = head;
-        if (entry.form != ChangeForm::Changed) {
+        if (entry.action == HistoryActionKey(HistoryAction::Check)) {
+            // The outcome heads the entry; the fields that differed follow, one a row.
+            head->setText(kField, Utf8(CheckOutcomeWords(entry.check.value_or(CheckResult::Unread))));
+            head->setToolTip(kField, QString::fromStdString(CheckOutcomeText(entry, true)));
+            head->setFont(kField, bold);
+            for (const std::string& name : entry.checkFields) {
+                auto* field = new QTreeWidgetItem(entries_);
+                field->setData(kWhen, Qt::UserRole, static_cast<int>(i));
+                const CardField* known = FindCardField(name);
+                field->setText(kField, known != nullptr ? Utf8(known->title) : QString::fromStdString(name));
+                field->setToolTip(kField, QString::fromStdString(name));
+            }
+            row = nullptr;
+        } else if (entry.form != ChangeForm::Changed) {
             head->setText(kField, Utf8(entry.form == ChangeForm::Created ? kCreatedText : kRemovedText));
             head->setFont(kField, bold);
             row = nullptr;
@@ -215,16 +228,25 @@ void HistoryWindow::FillEntries() {
 
 void HistoryWindow::FillSinceProgrammed() {
     since_->clear();
-    const HistoryEntry* program = LastProgramEntry(history_.entries, current_.KodUoo);
+    const StateEntryRefs entries = StateEntriesOf(history_.entries, current_.KodUoo);
+    const DeviceRecord record = DeviceRecordOf(entries.program, entries.check);
+    // A device that did not match its card when checked is told first, as `diff` tells it.
+    QString failed;
+    if (DeviceStatusOf(current_, &record).state == DeviceState::VerifyFailed) {
+        const DeviceCheck check = FailedCheckOf(record);
+        failed = QString::fromStdString(FailedCheckText(check, TimeShown(check.time).toStdString(), true)) +
+                 QStringLiteral(".\n");
+    }
+    const HistoryEntry* program = entries.program;
     if (program == nullptr) {
-        sinceNote_->setText(loaded_ ? Utf8(kNoProgramEntryText) : QString());
+        sinceNote_->setText(loaded_ ? failed + Utf8(kNoProgramEntryText) : QString());
         return;
     }
     if (!RecordsLastRun(current_, program->id.value_or(0), program->stamp.time)) {
-        sinceNote_->setText(QStringLiteral("Карточка запрограммирована (ID %1) позже последней записи о "
-                                           "программировании в журнале (ID %2).")
-                                .arg(QString::fromStdString(ProgIdText(current_.ProgID)),
-                                     QString::fromStdString(ProgIdText(program->id.value_or(0)))));
+        sinceNote_->setText(failed + QStringLiteral("Карточка запрограммирована (ID %1) позже последней записи о "
+                                                    "программировании в журнале (ID %2).")
+                                         .arg(QString::fromStdString(ProgIdText(current_.ProgID)),
+                                              QString::fromStdString(ProgIdText(program->id.value_or(0)))));
         return;
     }
     const bool showSecrets = showSecrets_->isChecked();
@@ -243,10 +265,11 @@ void HistoryWindow::FillSinceProgrammed() {
         row->setText(2, QString::number(check.cardGeneration));
     }
     const QString when = TimeShown(program->stamp.time);
-    sinceNote_->setText(check.Equal() ? Utf8(kNothingSinceProgrammedText) + QStringLiteral(" Программирование: ") + when
+    sinceNote_->setText(failed + (check.Equal()
+                                      ? Utf8(kNothingSinceProgrammedText) + QStringLiteral(" Программирование: ") + when
                                       : QStringLiteral("Программирование: %1, ID %2; отличается полей: %3.")
                                             .arg(when, QString::fromStdString(ProgIdText(program->id.value_or(0))))
-                                            .arg(check.Count()));
+                                            .arg(check.Count())));
 }
 
 int HistoryWindow::SelectedEntry() const {

@@ -261,7 +261,13 @@ void LineWindow::StartClick() {
     handlers.itemChanged = [this](std::size_t index, const LineItem& item) { OnItemChanged(index, item); };
     handlers.rowAdded = [this](const LineReportRow& row) { OnRowAdded(row); };
     handlers.writeForeign = [this](const LineItem&, const std::string& text) { return AskForeign(text); };
-    handlers.record = [this](const LineItem& item, std::uint16_t id) { return RecordCard(item, id); };
+    handlers.record = [this](const LineItem& item, std::uint16_t id, bool checkFollows) {
+        return RecordCard(item, id, checkFollows);
+    };
+    handlers.recordCheck = [this](const LineItem& item, std::uint16_t id, CheckResult result,
+                                  const std::vector<std::string>& fields) {
+        emit checked(db_.RecordCheck(item.slot, id, result, fields));
+    };
     worker_ = new LineWorker(*line_, factory_, now_, this, std::move(handlers));
     connect(worker_, &QThread::finished, this, &LineWindow::OnEnded);
     worker_->start();
@@ -357,8 +363,8 @@ bool LineWindow::AskForeign(const std::string& text) {
                             QStringLiteral("Записать"), QStringLiteral("Отмена"));
 }
 
-std::string LineWindow::RecordCard(const LineItem& item, std::uint16_t newProgId) {
-    emit programmed(db_.StampProgrammed(item.slot, newProgId, now_()));
+std::string LineWindow::RecordCard(const LineItem& item, std::uint16_t newProgId, bool checkFollows) {
+    emit programmed(db_.StampProgrammed(item.slot, newProgId, now_(), checkFollows));
     const bool saved = db_.Save(
         [this](const std::string& caption, const std::string& text) { prompts_.message(Utf8(caption), Utf8(text)); });
     if (saved) return {};

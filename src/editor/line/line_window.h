@@ -48,6 +48,8 @@ signals:
     // A card was stamped after its device took the image: the `program` entry
     // its save journals.
     void programmed(const HistoryEntry& entry);
+    // The device was read back and compared with its card: the `check` entry.
+    void checked(const HistoryEntry& entry);
 
 public slots:
     void reject() override;
@@ -68,7 +70,7 @@ private:
     void OnItemChanged(std::size_t index, const LineItem& item);
     void OnRowAdded(const LineReportRow& row);
     bool AskForeign(const std::string& text);
-    std::string RecordCard(const LineItem& item, std::uint16_t newProgId);
+    std::string RecordCard(const LineItem& item, std::uint16_t newProgId, bool checkFollows);
     void OnEnded();
     // Ends a running line at once and waits for its thread, serving the
     // hand-overs it still makes: a device that took its image is recorded.

@@ -40,10 +40,15 @@ bool LineWorker::WriteForeign(const LineItem& item, const std::string& text) {
     return write;
 }
 
-std::string LineWorker::Record(const LineItem& item, std::uint16_t newProgId) {
+std::string LineWorker::Record(const LineItem& item, std::uint16_t newProgId, bool checkFollows) {
     std::string notSaved;
-    HandOver([&] { notSaved = handlers_.record(item, newProgId); });
+    HandOver([&] { notSaved = handlers_.record(item, newProgId, checkFollows); });
     return notSaved;
+}
+
+void LineWorker::RecordCheck(const LineItem& item, std::uint16_t newProgId, CheckResult result,
+                             const std::vector<std::string>& fields) {
+    HandOver([&] { handlers_.recordCheck(item, newProgId, result, fields); });
 }
 
 void LineWorker::Show(LinePhase phase, const LineItem& item) {

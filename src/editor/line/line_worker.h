@@ -1,7 +1,8 @@
 // The thread a programming line runs on in the window. It answers the line's
 // questions on the window's thread: what to show, whether to write a foreign
-// device, the stamp and save of a card; the operator's button reaches it
-// through Answer. A window that waits for it must serve its events meanwhile.
+// device, the stamp and save of a card, the outcome of its check; the
+// operator's button reaches it through Answer. A window that waits for it
+// must serve its events meanwhile.
 #pragma once
 
 #include <QThread>
@@ -22,7 +23,8 @@ public:
         std::function<void(std::size_t, const LineItem&)> itemChanged;
         std::function<void(const LineReportRow&)> rowAdded;
         std::function<bool(const LineItem&, const std::string&)> writeForeign;
-        std::function<std::string(const LineItem&, std::uint16_t)> record;
+        std::function<std::string(const LineItem&, std::uint16_t, bool)> record;
+        std::function<void(const LineItem&, std::uint16_t, CheckResult, const std::vector<std::string>&)> recordCheck;
     };
 
     LineWorker(LineRun& line, CableDriverFactory factory, std::function<double()> now, QObject* receiver,
@@ -40,7 +42,9 @@ private:
     std::unique_ptr<CableDriver> NewDriver() override { return factory_(); }
     OperatorAnswer WaitForOperator(const LineItem& item) override;
     bool WriteForeign(const LineItem& item, const std::string& text) override;
-    std::string Record(const LineItem& item, std::uint16_t newProgId) override;
+    std::string Record(const LineItem& item, std::uint16_t newProgId, bool checkFollows) override;
+    void RecordCheck(const LineItem& item, std::uint16_t newProgId, CheckResult result,
+                     const std::vector<std::string>& fields) override;
     double Now() override { return now_(); }
     void Show(LinePhase phase, const LineItem& item) override;
     void ItemChanged(std::size_t index, const LineItem& item) override;

@@ -15,13 +15,15 @@ namespace {
 const char* const kHeaders[kCardListColumns] = {"",       "Код УО",         "№ карточки",
                                                 "Объект", "Дата изменений", "Дата программирования"};
 
-// A round mark per state: red for a device never written, amber for one that
-// holds an older card, green for one up to date.
+// A round mark per state, in DeviceState's order: red for a device never
+// written, red crossed by a white bar for one that did not match its card
+// when checked, amber for one that holds an older card, green for one up to
+// date.
 QIcon StateMark(DeviceState state) {
-    static const std::array<QIcon, 3> marks = [] {
-        std::array<QIcon, 3> made;
-        const std::array<QColor, 3> colours = {QColor(0xd3, 0x2f, 0x2f), QColor(0xef, 0x8a, 0x00),
-                                               QColor(0x2e, 0x9d, 0x3a)};
+    static const std::array<QIcon, 4> marks = [] {
+        std::array<QIcon, 4> made;
+        const QColor red(0xd3, 0x2f, 0x2f);
+        const std::array<QColor, 4> colours = {red, red, QColor(0xef, 0x8a, 0x00), QColor(0x2e, 0x9d, 0x3a)};
         for (std::size_t i = 0; i < made.size(); ++i) {
             QPixmap dot(10, 10);
             dot.fill(Qt::transparent);
@@ -30,6 +32,11 @@ QIcon StateMark(DeviceState state) {
             painter.setPen(colours[i].darker(130));
             painter.setBrush(colours[i]);
             painter.drawEllipse(QRectF(0.5, 0.5, 9, 9));
+            if (static_cast<DeviceState>(i) == DeviceState::VerifyFailed) {
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(Qt::white);
+                painter.drawRect(QRectF(2, 4, 6, 2));
+            }
             made[i] = QIcon(dot);
         }
         return made;
@@ -100,7 +107,12 @@ void CardListModel::RefreshAll() {
 }
 
 void CardListModel::SetDevices(ProgrammedDevices devices) {
-    for (const HistoryEntry& program : notedBeforeRead_) devices.Note(program);
+    for (const HistoryEntry& entry : notedBeforeRead_) {
+        if (entry.action == HistoryActionKey(HistoryAction::Check))
+            devices.NoteCheck(entry);
+        else
+            devices.Note(entry);
+    }
     notedBeforeRead_.clear();
     devicesRead_ = true;
     devices_ = std::move(devices);
@@ -117,6 +129,11 @@ void CardListModel::SetDevices(ProgrammedDevices devices) {
 void CardListModel::NoteProgram(const HistoryEntry& program) {
     devices_.Note(program);
     if (!devicesRead_) notedBeforeRead_.push_back(program);
+}
+
+void CardListModel::NoteCheck(const HistoryEntry& check) {
+    devices_.NoteCheck(check);
+    if (!devicesRead_) notedBeforeRead_.push_back(check);
 }
 
 void CardListModel::RefreshRow(int slot) {

@@ -34,17 +34,19 @@ public:
     void RefreshRow(int slot);
 
     // The runs read from the journal: every row's state is worked out again.
-    // Runs noted before they arrive stay noted.
+    // Runs and checks noted before they arrive stay noted.
     void SetDevices(ProgrammedDevices devices);
     // A run the device accepted: the card's state from now on stands on it.
     void NoteProgram(const HistoryEntry& program);
+    // A device read back and compared with its card: the state stands on how that went.
+    void NoteCheck(const HistoryEntry& check);
     const ProgrammedDevices& Devices() const { return devices_; }
 
     // The device state of the card in that slot; nothing for an empty slot.
     std::optional<DeviceState> State(int slot) const {
         return rows_[slot].status ? std::optional(rows_[slot].status->state) : std::nullopt;
     }
-    // How many cards need programming (never programmed, or changed since).
+    // How many cards need programming (every state but "Запрограммирована").
     int StaleCount() const { return staleCount_; }
 
     // Cell text of column 1..5 as the list shows it.
@@ -69,5 +71,5 @@ private:
     int staleCount_ = 0;
     ProgrammedDevices devices_;
     bool devicesRead_ = false;
-    std::vector<HistoryEntry> notedBeforeRead_;
+    std::vector<HistoryEntry> notedBeforeRead_;  // runs and checks, in the order they came
 };

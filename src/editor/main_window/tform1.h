@@ -159,6 +159,8 @@ private:
     PrintOptions CurrentPrintOptions() const;
     void StampProgrammedCard(const ProgOutcome& outcome);
     void ShowReadBackWindow(const std::uint8_t* block, int generation);
+    // The device read equals the card in `slot`: a passed check for the journal and the list.
+    void RecordMatchingRead(int slot);
     // Edit mode on a new card in the first free slot, showing what a device holds.
     void EditNewCardFromDevice(const SettingsEntry_v20& card);
     void EndRuns();

@@ -172,9 +172,15 @@ void TForm1::ReadDone(const ReadOutcome& outcome) {
 void TForm1::ShowReadBackWindow(const std::uint8_t* block, int generation) {
     TForm2* form2 = findChild<TForm2*>();
     if (form2 == nullptr) form2 = new TForm2(this);
+    connect(form2, &TForm2::matchesCard, this, &TForm1::RecordMatchingRead, Qt::UniqueConnection);
     form2->ShowReadBack(block, generation, &db_->cards);
     // The new card waits for the read to end, which leaves the window out of edit mode.
     if (form2->exec() == TForm2::kCreateCard) deviceCard_ = CardFromDeviceSettings(block, generation);
+}
+
+void TForm1::RecordMatchingRead(int slot) {
+    model_->NoteCheck(db_->RecordCheck(slot, db_->cards[slot].ProgID, CheckResult::Passed));
+    model_->RefreshRow(slot);
 }
 
 // Completion steps after this change nothing on screen.

@@ -24,6 +24,7 @@ void TForm1::lineActionClick() {
         if (!ui_->SetsGrid->isRowHidden(index.row())) selected.push_back(index.row());
     LineWindow window(*db_, selected, model_->Devices(), prompts_, runs_->driverFactory(), now_, this);
     connect(&window, &LineWindow::programmed, model_, &CardListModel::NoteProgram);
+    connect(&window, &LineWindow::checked, model_, &CardListModel::NoteCheck);
     window.exec();
     // The line stamped and saved the cards it programmed.
     RefreshCardList();

@@ -143,6 +143,7 @@ void TForm2::ShowReadBack(const std::uint8_t* block, int generation, const CardT
         CompareResult->setText(check.Equal() ? QString::fromUtf8(kReadBackEqualText)
                                              : QString::fromUtf8(kReadBackDifferText).arg(check.Count()));
         ShowText(CardProgID, ProgIdShown(card->ProgID));
+        if (check.Equal()) emit matchesCard(static_cast<int>(card - cards->data()));
     } else {
         FillControls(s, generation);
         CompareResult->setText(QString::fromUtf8(kReadBackNoCardText).arg(std::uint32_t{s.KodUoo}));

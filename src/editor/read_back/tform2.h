@@ -33,13 +33,19 @@ public:
     explicit TForm2(QWidget* parent = nullptr);
 
     // Fills the controls from a 358-byte settings block of generation 1 or 2;
-    // with `cards`, also compares it with the card in use of the block's code,
-    // or offers "Создать карточку" when there is none.
+    // with `cards`, also compares it with the card in use of the block's code
+    // (matchesCard when they are equal), or offers "Создать карточку" when
+    // there is none.
     void ShowReadBack(const std::uint8_t* block, int generation, const CardTable* cards = nullptr);
     void RelayComboBox1Change(QObject* sender);
     void Button1Click();
 
     DeviceSettingsForm& deviceSettings() { return *settings_; }
+
+signals:
+    // The block ShowReadBack shows equals the card in `slot` of the table it
+    // was given, the card of the device's code.
+    void matchesCard(int slot);
 
 private:
     void FillControls(const SettingsEntry_v20& s, int generation);
