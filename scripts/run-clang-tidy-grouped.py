@@ -42,15 +42,22 @@ def arguments_of(entry):
 
 
 def flags_without_file(entry):
-    """The compile flags of an entry, without its source file and its output."""
+    """The compile flags of an entry, without its source file, its output and
+    what only the compiler of the build reads: its precompiled header (GCC's
+    image is no header clang can read) and its own warning options."""
     args = arguments_of(entry)
     flags, skip = [], False
-    for arg in args[1:]:
+    for index, arg in enumerate(args[1:], 1):
         if skip:
             skip = False
             continue
         if arg in ("-o", "-MF", "-MT", "-MQ"):
             skip = True
+            continue
+        if arg == "-include" and index + 1 < len(args) and args[index + 1].endswith("cmake_pch.hxx"):
+            skip = True
+            continue
+        if arg == "-Winvalid-pch" or arg.startswith("-Wno-stringop-"):
             continue
         if arg in ("-c", "-MD", "-MMD") or arg == entry["file"] or os.path.realpath(arg) == os.path.realpath(entry["file"]):
             continue
@@ -66,6 +73,16 @@ def groups_of(entries):
         key = (os.path.dirname(os.path.realpath(entry["file"])), compiler, tuple(flags))
         groups.setdefault(key, []).append(entry)
     return groups
+
+
+def single_command(entry):
+    """An entry's command as clang-tidy reads it (flags_without_file)."""
+    compiler, flags = flags_without_file(entry)
+    return {
+        "directory": entry["directory"],
+        "file": entry["file"],
+        "arguments": [compiler] + flags + ["-c", entry["file"], "-o", "/dev/null"],
+    }
 
 
 def write_group(out_dir, index, key, members):
@@ -114,6 +131,10 @@ def main():
     database = [write_group(out_dir, i, key, members) for i, (key, members) in enumerate(groups)]
     with open(os.path.join(out_dir, "compile_commands.json"), "w", encoding="utf-8") as f:
         json.dump(database, f, indent=1)
+    singles_dir = os.path.join(out_dir, "units")
+    os.makedirs(singles_dir, exist_ok=True)
+    with open(os.path.join(singles_dir, "compile_commands.json"), "w", encoding="utf-8") as f:
+        json.dump([single_command(e) for e in entries], f, indent=1)
 
     failed, alone = [], []
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
@@ -133,7 +154,7 @@ def main():
                 continue
             failed.append(output)
         # The units of a folder that did not compile together, and the include check, one by one.
-        checks = {pool.submit(tidy, build_dir, e["file"], []): e for e in singles}
+        checks = {pool.submit(tidy, singles_dir, e["file"], []): e for e in singles}
         for run in concurrent.futures.as_completed(checks):
             status, output = run.result()
             if status != 0:
