@@ -292,8 +292,8 @@ WriterLock::Status WriterLock::Take(const fs::path& lockFile, const fs::path& gu
             ::close(fd);
             return busy ? Status::HeldElsewhere : Status::Failed;
         }
-        struct stat locked {
-        }, named{};
+        struct stat locked {};
+        struct stat named {};
         if (::fstat(fd, &locked) == 0 && ::lstat(lockFile.c_str(), &named) == 0 && locked.st_dev == named.st_dev &&
             locked.st_ino == named.st_ino) {
             fd_ = fd;
