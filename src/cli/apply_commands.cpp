@@ -12,6 +12,7 @@
 #include "db/card/card_json.h"
 #include "db/card/day_count.h"
 #include "db/card/message_line.h"
+#include "interrupt_stop.h"
 #include "random_seed.h"
 
 namespace fs = std::filesystem;
@@ -113,6 +114,7 @@ int RunApply(const CliArgs& args) {
         return problems.empty() ? 0 : 1;
     }
     if (!db->CanSave()) throw CommandFailure{CannotSaveText(*db)};
+    const WriteUnderway writing;
     switch (WriteApplyPlan(*db, plan, StderrReport())) {
         case ApplyWriteResult::Written:
         case ApplyWriteResult::NothingChanged: break;

@@ -6,6 +6,7 @@
 #include "db/storage/data_folder.h"
 #include "db/storage/database_ops.h"
 #include "db/platform/file_system.h"
+#include "db/platform/system_error_text.h"
 #include "interrupt_stop.h"
 
 namespace fs = std::filesystem;
@@ -28,7 +29,8 @@ std::unique_ptr<CardDatabase> DatabaseOf(const CliArgs& args, DatabaseUse use) {
         try {
             MakeDataFolder(folder);
         } catch (const fs::filesystem_error& e) {
-            throw CommandFailure{"Не удалось открыть папку данных \"" + folder.string() + "\": " + e.code().message()};
+            throw CommandFailure{"Не удалось открыть папку данных \"" + folder.string() +
+                                 "\": " + SystemErrorText(e.code())};
         }
     }
     return std::make_unique<CardDatabase>(folder / kDatabaseFileName, folder / kLegacyDatabaseFileName);
@@ -58,6 +60,7 @@ void LoadCliDatabase(CardDatabase& db, DatabaseUse use) {
             // The file that failed, which is the legacy one when the database file is missing.
             if (use != DatabaseUse::Replace)
                 throw CommandFailure{std::string(kLoadErrorText) + ": " + db.LoadedFrom().string()};
+            EndIfInterrupted();
             if (const auto error = db.KeepDamagedCopy()) {
                 throw CommandFailure{std::string(kLoadErrorText) + ": " + db.LoadedFrom().string() +
                                      "; сохранить его копию не удалось (" + *error + ")"};
@@ -77,13 +80,13 @@ std::unique_ptr<CardDatabase> OpenCliDatabase(const CliArgs& args, DatabaseUse u
     db->SetHistoryWarning([](const std::string& text) { std::cerr << text << '\n'; });
     if (use != DatabaseUse::Read) {
         if (const std::optional<std::string> refused = db->WriteRefusedText()) throw CommandFailure{*refused};
+        // The previous release must still read its file: it is never written, so never locked either.
+        if (db->InLegacyLayout()) throw CommandFailure{LegacyLayoutText(*db)};
     }
     // A writer's lock comes before the load, so no other writer changes the file under it.
     if (use != DatabaseUse::Read && db->Lock() == WriterLock::Status::HeldElsewhere) {
         throw CommandFailure{db->LockedText()};
     }
-    // The previous release must still read its file: it is never written.
-    if (use != DatabaseUse::Read && db->InLegacyLayout()) throw CommandFailure{LegacyLayoutText(*db)};
     LoadCliDatabase(*db, use);
     return db;
 }
@@ -96,12 +99,12 @@ RecordingDatabase OpenCliDatabaseToRecord(const CliArgs& args) {
         opened.notRecorded = "БД «" + db.path().string() + "» ещё не создана";
     } else if (std::optional<std::string> refused = db.WriteRefusedText()) {
         opened.notRecorded = std::move(refused);
+    } else if (db.InLegacyLayout()) {
+        opened.notRecorded = LegacyLayoutText(db);
     } else if (const WriterLock::Status lock = db.Lock(); lock != WriterLock::Status::Taken) {
         opened.notRecorded = lock == WriterLock::Status::HeldElsewhere
                                  ? db.LockedText()
                                  : "блокировку записи БД «" + db.path().string() + "» взять не удалось";
-    } else if (db.InLegacyLayout()) {
-        opened.notRecorded = LegacyLayoutText(db);
     }
     LoadCliDatabase(db, DatabaseUse::Read);
     return opened;

@@ -1,6 +1,7 @@
 #include "db_commands.h"
 
 #include <iostream>
+#include <optional>
 
 #include "db/card/card_json.h"
 #include "cli_database.h"
@@ -73,10 +74,10 @@ int RunExport(const CliArgs& args) {
 int RunImport(const CliArgs& args) {
     const std::filesystem::path file = ExistingInputFile(args.positional[0]);
     const std::unique_ptr<CardDatabase> db = OpenCliDatabase(args, DatabaseUse::Replace);
-    EndIfInterrupted();
+    std::optional<WriteUnderway> writing;
     ImportOutcome outcome;
     try {
-        outcome = db->Import(file, StderrReport());
+        outcome = db->Import(file, StderrReport(), [&] { writing.emplace(); });
     } catch (const CardFileError& e) {
         throw CommandFailure{e.what()};
     }
@@ -92,10 +93,10 @@ int RunImport(const CliArgs& args) {
 int RunMerge(const CliArgs& args) {
     const std::filesystem::path file = ExistingInputFile(args.positional[0]);
     const std::unique_ptr<CardDatabase> db = OpenCliDatabase(args, DatabaseUse::Write);
-    EndIfInterrupted();
+    std::optional<WriteUnderway> writing;
     MergeResult result;
     try {
-        result = db->Merge(file, StderrReport());
+        result = db->Merge(file, StderrReport(), [&] { writing.emplace(); });
     } catch (const CardFileError& e) {
         throw CommandFailure{e.what()};
     }

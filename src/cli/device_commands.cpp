@@ -118,6 +118,7 @@ ProgramRun ProgramCard(const CliArgs& args, bool checkFollows) {
         throw CommandFailure{kProgStoppedText};
     }
 
+    const WriteUnderway writing{WriteUnderway::AlreadyWritten{}};
     // Scripts take the printed ID for the card's: it is printed only once the card is saved.
     const int slot = static_cast<int>(&card - db.cards.data());
     db.StampProgrammed(slot, outcome.NewProgID, DayCountNow(), checkFollows);

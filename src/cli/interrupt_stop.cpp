@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <iostream>
 
 #include "cli_database.h"
 
@@ -33,6 +34,14 @@ bool Interrupted() { return interrupted.load(); }
 
 void EndIfInterrupted() {
     if (Interrupted()) throw CommandFailure{"Прервано (Ctrl+C); ничего не изменено."};
+}
+
+WriteUnderway::WriteUnderway() { EndIfInterrupted(); }
+
+WriteUnderway::WriteUnderway(AlreadyWritten) {}
+
+WriteUnderway::~WriteUnderway() {
+    if (Interrupted()) std::cerr << "Ctrl+C: прервано после записи." << std::endl;
 }
 
 StopOnInterrupt::StopOnInterrupt(FTDI_Controller& link) {

@@ -8,6 +8,7 @@
 #include "cli_commands.h"
 #include "cli_database.h"
 #include "cli_usage.h"
+#include "db/platform/system_error_text.h"
 #include "version.h"
 
 int main(int argc, char** argv) {
@@ -33,7 +34,7 @@ int main(int argc, char** argv) {
         if (!e.text.empty()) std::cerr << e.text << '\n';
         return 1;
     } catch (const std::exception& e) {
-        std::cerr << e.what() << '\n';
+        std::cerr << ErrorTextOf(e) << '\n';
         return 1;
     }
 }

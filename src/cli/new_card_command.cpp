@@ -13,6 +13,7 @@
 #include "db/card/cp1251.h"
 #include "db/card/day_count.h"
 #include "db/card/message_line.h"
+#include "interrupt_stop.h"
 
 std::unique_ptr<CardDatabase> OpenForNewCard(const CliArgs& args) {
     std::unique_ptr<CardDatabase> db = OpenCliDatabase(args, DatabaseUse::Write);
@@ -49,6 +50,7 @@ AddedCard AddCardFromDevice(CardDatabase& db, const ReadOutcome& outcome, const 
         for (const std::string& p : problems) text += "\n" + OneLine(p);
         throw CommandFailure{text};
     }
+    const WriteUnderway writing;
     const SettingsEntry_v20 before = db.cards[slot];
     db.cards[slot] = stored;
     db.templ = MakeTemplateCard(stored);

@@ -6,7 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+
+#include "db/platform/system_error_text.h"
 
 PortDiagnosis DiagnosePort(const std::string& path) {
     struct stat info {};
@@ -44,7 +45,7 @@ std::string PortProblemText(const std::string& path, const PortDiagnosis& diagno
         case PortProblem::NotSerial: return path + " — не последовательный порт.";
         case PortProblem::Other: break;
     }
-    return "Порт " + path + ": " + std::strerror(diagnosis.error);
+    return "Порт " + path + ": " + SystemErrorText(diagnosis.error);
 }
 
 std::string SeveralCablesText(const std::vector<std::pair<std::string, std::string>>& serialsAndPorts) {

@@ -5,8 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <stdexcept>
+
+#include "db/platform/system_error_text.h"
 
 SerialTrace::SerialTrace(const std::string& path) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -14,7 +15,7 @@ SerialTrace::SerialTrace(const std::string& path) {
     if (fd < 0 || ::fchmod(fd, 0600) != 0 || (file_ = ::fdopen(fd, "w")) == nullptr) {
         const int error = errno;
         if (fd >= 0) ::close(fd);
-        throw std::runtime_error("Не удалось создать файл журнала " + path + ": " + std::strerror(error));
+        throw std::runtime_error("Не удалось создать файл журнала " + path + ": " + SystemErrorText(error));
     }
 }
 

@@ -169,6 +169,36 @@ TEST_F(CliApplyTest, DryRunNamesEachChangeAndWritesNothing) {
     ExpectNothingWritten(before);
 }
 
+// A row that says how the SIMs stand is taken at its word: a PIN2 with
+// UseSim 1 is a problem and SIM 2 stays off; without the column the PIN puts
+// SIM 2 in use. The rows differ in that column alone.
+TEST_F(CliApplyTest, ARowsOwnUseSimDecidesWhetherItsPin2PutsSim2InUse) {
+    db_->cards[3].UseSim = 1;
+    const struct {
+        const char* file;
+        int status;
+        const char* out;
+        const char* err;
+        std::uint8_t useSim;
+    } cases[] = {
+        {"KodUoo;NCard;UseSim;Pin1;Pin2\n700;N700;1;1234;5678\n", 1, "700\tизменена\tPin2: •••• → ••••\n",
+         "строка 2 (код 700): PIN2 задан, а SIM 2 не используется (UseSim 1)\n", 1},
+        {"KodUoo;NCard;Pin1;Pin2\n700;N700;1234;5678\n", 0, "700\tизменена\tPin2: •••• → ••••\tUseSim: 1 → 3\n", "", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        SaveDb();
+        Write("sims.csv", c.file);
+        const ProcessResult dry = Apply({"sims.csv", "--dry-run"});
+        EXPECT_EQ(dry.status, c.status);
+        EXPECT_EQ(dry.out, c.out);
+        EXPECT_EQ(dry.err, c.err);
+        const ProcessResult applied = Apply({"sims.csv"});
+        EXPECT_EQ(applied.status, c.status) << applied.err;
+        EXPECT_EQ(+LoadDb()->cards[3].UseSim, c.useSim);
+    }
+}
+
 TEST_F(CliApplyTest, BadFilesGetAClearMessageAndChangeNothing) {
     const std::string header = "KodUoo;NCard;Object\n";
     struct Case {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -153,6 +155,10 @@ TEST_F(CliTest, TheLegacyFileIsNeverWritten) {
     }
     EXPECT_EQ(ReadBytes(kLegacyDatabaseFileName), legacy);
     EXPECT_FALSE(fs::exists(kBackupFileName));
+    // Nothing to lock, so no lock file either; a check is not recorded in it.
+    const ProcessResult verify = Cli({"--db", kLegacyDatabaseFileName, "verify", "5", "--port", "/dev/null"});
+    EXPECT_EQ(verify.status, 1);
+    EXPECT_FALSE(fs::exists(std::string(kLegacyDatabaseFileName) + ".lock"));
 
     // Without a database file the window's fallback reads the legacy file; the
     // current layout is written beside it, the legacy file left as it was.
@@ -165,6 +171,71 @@ TEST_F(CliTest, TheLegacyFileIsNeverWritten) {
     const ProcessResult damaged = Cli({"list"});
     EXPECT_EQ(damaged.status, 1);
     EXPECT_EQ(damaged.err, std::string(kLoadErrorText) + ": " + kLegacyDatabaseFileName + "\n");
+}
+
+// A writer that ends without a database, refused or failed, leaves no lock
+// file; two writers racing to make the first database run one after the
+// other, the second importing over the first (the backup holds it).
+TEST_F(CliTest, TheLockFileStaysOnlyBesideADatabase) {
+    const std::string lockFile = std::string(kDatabaseFileName) + ".lock";
+    WriteBytes("damaged.9KT", "abc", 3);
+    for (std::vector<std::string> args : {std::vector<std::string>{"import", "damaged.9KT"},
+                                          {"merge", "damaged.9KT"},
+                                          {"program", "5", "--port", "/dev/null"},
+                                          {"apply", "damaged.9KT"}}) {
+        EXPECT_EQ(Cli(args).status, 1) << args[0];
+        EXPECT_FALSE(fs::exists(kDatabaseFileName)) << args[0];
+        EXPECT_FALSE(fs::exists(lockFile)) << args[0];
+    }
+
+    db_->cards[0] = MakeCard(1);
+    SaveDb("one.9KT");
+    db_->cards[0] = MakeCard(2);
+    SaveDb("two.9KT");
+    for (int round = 0; round < 5; ++round) {
+        const fs::path folder = "race" + std::to_string(round);
+        ProcessResult second;
+        const ProcessResult first =
+            RunProcess(UOO9KT_CLI, {"--data-folder", folder.string(), "import", "one.9KT"}, [&](pid_t) {
+                second = Cli({"--data-folder", folder.string(), "import", "two.9KT"});
+            });
+        for (const ProcessResult& r : {first, second}) {
+            if (r.status != 0) {
+                EXPECT_NE(r.err.find("уже открыта"), std::string::npos) << r.err;
+            }
+        }
+        ASSERT_TRUE(first.status == 0 || second.status == 0) << first.err << second.err;
+        const std::uint32_t last = LoadDb(folder / kDatabaseFileName)->cards[0].KodUoo;
+        EXPECT_TRUE(last == 1 || last == 2) << last;
+        if (first.status == 0 && second.status == 0) {
+            EXPECT_EQ(+LoadDb(folder / kBackupFileName)->cards[0].KodUoo, 3 - last);
+        }
+        EXPECT_TRUE(fs::exists(folder / lockFile));
+    }
+}
+
+// The system's errors in the operator's words, the path kept: a data folder
+// under a file, and one the user may not create.
+TEST_F(CliTest, SystemErrorsAreToldInRussianWithThePath) {
+    SaveDb("other.9KT");
+    std::ofstream("plain") << "x";
+    const ProcessResult underFile = Cli({"--data-folder", "plain/data", "import", "other.9KT"});
+    EXPECT_EQ(underFile.status, 1);
+    EXPECT_EQ(underFile.err, "Не удалось открыть папку данных \"plain/data\": Часть пути — не папка\n");
+
+    // Root may write anywhere: the command runs as nobody then.
+    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    fs::create_directory("locked");
+    fs::permissions("locked", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const std::string folder = (dir_ / "locked" / "data").string();
+    std::vector<std::string> words = {UOO9KT_CLI, "--data-folder", folder, "import", "other.9KT"};
+    if (::geteuid() == 0) words.insert(words.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups"});
+    const ProcessResult denied = ::geteuid() == 0 ? RunProcess("/usr/bin/setpriv", words)
+                                                  : RunProcess(UOO9KT_CLI, {words.begin() + 1, words.end()});
+    EXPECT_EQ(denied.status, 1);
+    EXPECT_EQ(denied.err, "Не удалось открыть папку данных \"" + folder + "\": Отказано в доступе\n");
 }
 
 // A database that cannot be written refuses an import or merge before the

@@ -2,8 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "support/temp_dir.h"
 #include "db/storage/card_database.h"
@@ -127,6 +131,64 @@ TEST_F(CardDatabaseTest, LinkedNameSharesTheLock) {
     auto second = Open("alias.9KT");
     ASSERT_EQ(first->Lock(), WriterLock::Status::Taken);
     EXPECT_EQ(second->Lock(), WriterLock::Status::HeldElsewhere);
+}
+
+// The lock file is there while a writer holds the database or beside a
+// database that exists; a writer that never made its database takes the file
+// with it.
+TEST_F(CardDatabaseTest, ALockFileStaysOnlyBesideADatabase) {
+    const fs::path lockFile = std::string(kDatabaseFileName) + ".lock";
+    auto db = Open();
+    ASSERT_EQ(db->Lock(), WriterLock::Status::Taken);
+    EXPECT_TRUE(fs::exists(lockFile));
+    db.reset();
+    EXPECT_FALSE(fs::exists(lockFile));
+
+    // Only the previous release's file: the database is written beside it at the first save.
+    std::vector<char> legacy(kLegacyCardSize + kLegacyTemplateSize, 0);
+    WriteBytes(kLegacyDatabaseFileName, legacy.data(), legacy.size());
+    db = Open();
+    ASSERT_EQ(db->Load(), CardDatabase::LoadResult::Loaded);
+    ASSERT_EQ(db->Lock(), WriterLock::Status::Taken);
+    db.reset();
+    EXPECT_FALSE(fs::exists(lockFile));
+    EXPECT_FALSE(fs::exists(std::string(kLegacyDatabaseFileName) + ".lock"));
+
+    db = Open();
+    ASSERT_EQ(db->Lock(), WriterLock::Status::Taken);
+    ASSERT_TRUE(db->Save(report_));
+    db.reset();
+    EXPECT_TRUE(fs::exists(lockFile));
+    // A database removed by hand: the next writer that lets go takes its lock file along.
+    fs::remove(kDatabaseFileName);
+    db = Open();
+    ASSERT_EQ(db->Lock(), WriterLock::Status::Taken);
+    db.reset();
+    EXPECT_FALSE(fs::exists(lockFile));
+}
+
+// Writers racing for a database not made yet, each taking the lock and letting
+// it go (and with it the lock file) over and over: never two hold it at once,
+// although one may open the file just before its holder removes it.
+TEST_F(CardDatabaseTest, WritersRacingForTheFirstDatabaseNeverHoldTheLockTogether) {
+    std::atomic<int> holders{0}, together{0}, taken{0};
+    auto writer = [&] {
+        for (int i = 0; i < 3000; ++i) {
+            WriterLock lock;
+            if (lock.Take(std::string(kDatabaseFileName) + ".lock", kDatabaseFileName) != WriterLock::Status::Taken)
+                continue;
+            ++taken;
+            if (++holders > 1) ++together;
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+            --holders;
+        }
+    };
+    std::vector<std::thread> writers;
+    for (int i = 0; i < 4; ++i) writers.emplace_back(writer);
+    for (std::thread& t : writers) t.join();
+    EXPECT_EQ(together.load(), 0);
+    EXPECT_GT(taken.load(), 0);
+    EXPECT_FALSE(fs::exists(std::string(kDatabaseFileName) + ".lock"));
 }
 
 TEST_F(CardDatabaseTest, CanSaveRefusesAWriteProtectedFile) {

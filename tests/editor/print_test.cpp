@@ -46,7 +46,11 @@ TEST_F(PrintTest, TheButtonPrintsTheSelectedCardThroughThePrintDialog) {
     Press("PrintBtn");
     ASSERT_EQ(prompts.printDialogs.size(), 1u);
     EXPECT_EQ(prompts.printDialogs[0], "Карточка УО 7070");
-    EXPECT_TRUE(prompts.messages.empty());
+    // "Print to file" proposes the data folder, as the save dialogs do, and the note says where the file went.
+    EXPECT_EQ(prompts.printProposals[0], Name("Card_7070.pdf"));
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].caption, "Сохранение файла PDF");
+    EXPECT_EQ(prompts.messages[0].text, "Файл PDF сохранён: " + Name("printed.pdf"));
     const std::string text = PdfText(In("printed.pdf"));
     EXPECT_EQ(PdfPageCount(text), 1);
     EXPECT_NE(text.find("Код УО 7070"), std::string::npos);
@@ -66,6 +70,8 @@ TEST_F(PrintTest, SaveAsPdfMasksSecretsUnlessTheTickAsksForThem) {
     ASSERT_EQ(prompts.dialogs.size(), 1u);
     EXPECT_EQ(prompts.dialogs[0], "Сохранение файла PDF");
     EXPECT_EQ(prompts.proposedNames[0], "Card_7070.pdf");
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].text, "Файл PDF сохранён: " + Name("masked.pdf"));
     W<QAction>("secretsAction")->trigger();
     EXPECT_TRUE(W<QAction>("secretsAction")->isChecked());
     Choose("pdfAction");
@@ -93,9 +99,12 @@ TEST_F(PrintTest, UnwritablePdfSaysDiskWriteError) {
 }
 
 TEST_F(PrintTest, TheDatabaseMenuSavesTheListOfDevicesToVisit) {
-    prompts.fileNames = {Name("visits.pdf")};
+    prompts.fileNames = {"visits.pdf"};
     Choose("visitsAction");
     EXPECT_EQ(prompts.proposedNames.at(0), "Visits.pdf");
+    // A name relative to the data folder is told whole.
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].text, "Файл PDF сохранён: " + Name("visits.pdf"));
     const std::string text = PdfText(In("visits.pdf"), true);
     EXPECT_NE(text.find("приборов: 1"), std::string::npos) << text;
     EXPECT_NE(text.find("N7070"), std::string::npos);

@@ -92,7 +92,8 @@ TEST_F(ScreenshotTest, CardSheetAndVisitListPages) {
     prompts.fileNames = {sheet, visits};
     Choose("pdfAction");
     Choose("visitsAction");
-    ASSERT_TRUE(prompts.messages.empty());
+    ASSERT_EQ(prompts.messages.size(), 2u);
+    EXPECT_TRUE(prompts.messages[1].text.startsWith("Файл PDF сохранён: /")) << prompts.messages[1].text.toStdString();
     for (const QString& pdf : {sheet, visits}) {
         const ProcessResult r =
             RunProcess("/usr/bin/pdftoppm", {"-png", "-r", "100", pdf.toStdString(), pdf.chopped(4).toStdString()});

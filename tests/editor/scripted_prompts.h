@@ -44,9 +44,10 @@ public:
     }
 
     // The print dialog: "printed" into the next PDF file of `printFiles`, or
-    // cancelled when there is none.
+    // cancelled when there is none. The file it proposes is recorded.
     bool print(QPrinter& printer) override {
         printDialogs.push_back(printer.docName());
+        printProposals.push_back(printer.outputFileName());
         if (printFiles.empty()) return false;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(printFiles.front());
@@ -57,6 +58,7 @@ public:
     std::deque<bool> answers;
     std::deque<QString> printFiles;
     std::vector<QString> printDialogs;
+    std::vector<QString> printProposals;  // its "print to file" name
     std::deque<QString> fileNames;
     std::vector<Shown> messages;
     std::vector<Shown> questions;

@@ -4,6 +4,9 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTableView>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <iterator>
 
@@ -185,6 +188,64 @@ TEST_F(TForm1Test, SecondWindowOrCliWriterOnTheOpenDatabaseIsRefused) {
 
     form.reset();
     EXPECT_EQ(RunProcess(UOO9KT_CLI_PATH, {"import", "other.9KT"}).status, 0);
+}
+
+// A window in a folder without a database holds the lock for the database it
+// may create; closed without a save, it leaves neither behind, and a command
+// refused meanwhile works once it is gone.
+TEST_F(TForm1Test, AWindowThatMadeNoDatabaseLeavesNoLockFile) {
+    ErrorReport none = [](const std::string&, const std::string&) {};
+    auto db = std::make_unique<CardTables>();
+    db->cards[0] = RealisticCard(2, 2);
+    ASSERT_TRUE(SaveCardFile("other.9KT", db->cards.data(), kCardSlots, db->templ, none));
+    const std::string lockFile = DatabasePath().string() + ".lock";
+    StartWindow();
+    EXPECT_TRUE(std::filesystem::exists(lockFile));
+    const ProcessResult refused = RunProcess(UOO9KT_CLI_PATH, {"import", "other.9KT"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("уже открыта"), std::string::npos) << refused.err;
+
+    form.reset();
+    EXPECT_FALSE(std::filesystem::exists(DatabasePath()));
+    EXPECT_FALSE(std::filesystem::exists(lockFile));
+    const ProcessResult import = RunProcess(UOO9KT_CLI_PATH, {"import", "other.9KT"});
+    EXPECT_EQ(import.status, 0) << import.err;
+    EXPECT_EQ(+LoadedFile()->cards[0].KodUoo, 2u);
+    EXPECT_TRUE(std::filesystem::exists(lockFile));
+}
+
+// A data folder that cannot be made: the system's reason in Russian, the
+// folder named. Root may make any folder, so that case runs as nobody.
+TEST_F(TForm1Test, ADataFolderThatCannotBeMadeIsNamedWithTheReason) {
+    std::ofstream("plain") << "x";
+    EXPECT_FALSE(EnterDataFolderOrTell("plain/data", prompts));
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].caption, "Ошибка");
+    EXPECT_EQ(prompts.messages[0].text, "Не удалось открыть папку данных \"plain/data\": Часть пути — не папка");
+
+    std::filesystem::create_directory("locked");
+    std::filesystem::permissions("locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (geteuid() == 0 && setuid(65534) != 0) _exit(3);
+        ScriptedPrompts childPrompts;
+        EnterDataFolderOrTell("locked/data", childPrompts);
+        const std::string text = childPrompts.messages.empty() ? "" : childPrompts.messages[0].text.toStdString();
+        (void)!write(pipeFds[1], text.data(), text.size());
+        _exit(0);
+    }
+    close(pipeFds[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(text, "Не удалось открыть папку данных \"locked/data\": Отказано в доступе");
 }
 
 namespace {

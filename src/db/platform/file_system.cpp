@@ -253,32 +253,57 @@ void ShiftNumberedCopies(const fs::path& name, int count) {
     if (count >= 1) ::rename(name.c_str(), numbered(1).c_str());
 }
 
-WriterLock::WriterLock(WriterLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+WriterLock::WriterLock(WriterLock&& other) noexcept
+    : fd_(other.fd_), lockFile_(std::move(other.lockFile_)), guarded_(std::move(other.guarded_)) {
+    other.fd_ = -1;
+}
 
 WriterLock& WriterLock::operator=(WriterLock&& other) noexcept {
     if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
+        Release();
         fd_ = other.fd_;
+        lockFile_ = std::move(other.lockFile_);
+        guarded_ = std::move(other.guarded_);
         other.fd_ = -1;
     }
     return *this;
 }
 
-WriterLock::~WriterLock() {
-    if (fd_ >= 0) ::close(fd_);
+WriterLock::~WriterLock() { Release(); }
+
+void WriterLock::Release() noexcept {
+    if (fd_ < 0) return;
+    // Still held, so no other writer can be creating the database right now.
+    struct stat st {};
+    if (::lstat(guarded_.c_str(), &st) != 0 && errno == ENOENT) ::unlink(lockFile_.c_str());
+    ::close(fd_);
+    fd_ = -1;
 }
 
-WriterLock::Status WriterLock::Take(const fs::path& lockFile) {
+WriterLock::Status WriterLock::Take(const fs::path& lockFile, const fs::path& guarded) {
     if (fd_ >= 0) return Status::Taken;
-    const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return Status::Failed;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const bool busy = errno == EWOULDBLOCK;
+    // A new start only follows a holder that removed the file between our open and our lock.
+    constexpr int kAttempts = 100;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) return Status::Failed;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const bool busy = errno == EWOULDBLOCK;
+            ::close(fd);
+            return busy ? Status::HeldElsewhere : Status::Failed;
+        }
+        struct stat locked {};
+        struct stat named {};
+        if (::fstat(fd, &locked) == 0 && ::lstat(lockFile.c_str(), &named) == 0 && locked.st_dev == named.st_dev &&
+            locked.st_ino == named.st_ino) {
+            fd_ = fd;
+            lockFile_ = lockFile;
+            guarded_ = guarded;
+            return Status::Taken;
+        }
         ::close(fd);
-        return busy ? Status::HeldElsewhere : Status::Failed;
     }
-    fd_ = fd;
-    return Status::Taken;
+    return Status::HeldElsewhere;
 }
 
 void SetSyncCallForTesting(SyncCall call) { syncCall = call != nullptr ? call : &::fsync; }

@@ -66,6 +66,15 @@ void ShiftNumberedCopies(const std::filesystem::path& name, int count);
 
 // An exclusive lock on a database, held until destroyed or the process ends
 // (the kernel releases it, so a crash leaves no stale lock).
+//
+// The lock file exists only while there is a database to guard: a holder that
+// lets the lock go while the database does not exist (never created, or
+// refused before the first save) removes the lock file first, still holding
+// it. Only the holder ever removes it, so whoever else has the file open at
+// that moment either fails to take the lock or takes it on a file that no
+// longer has the name; Take checks for that after locking and starts again
+// on the file that has it. Two writers racing to create the first database
+// still meet on one file.
 class WriterLock {
 public:
     enum class Status { Taken, HeldElsewhere, Failed };
@@ -77,12 +86,17 @@ public:
     WriterLock& operator=(WriterLock&& other) noexcept;
     ~WriterLock();
 
-    // Locks the file `lockFile` (created 0600 when missing).
-    Status Take(const std::filesystem::path& lockFile);
+    // Locks the file `lockFile` (created 0600 when missing) that guards the
+    // database `guarded`.
+    Status Take(const std::filesystem::path& lockFile, const std::filesystem::path& guarded);
     bool held() const { return fd_ >= 0; }
 
 private:
+    void Release() noexcept;
+
     int fd_ = -1;
+    std::filesystem::path lockFile_;
+    std::filesystem::path guarded_;
 };
 
 // The seam through which tests make the sync before the rename (and after an

@@ -62,18 +62,19 @@ bool CardDatabase::InLegacyLayout() const {
     return !ec && IsLegacyLayoutSize(size);
 }
 
-ImportOutcome CardDatabase::Import(const fs::path& file, const ErrorReport& report) {
+ImportOutcome CardDatabase::Import(const fs::path& file, const ErrorReport& report,
+                                   const BeforeWriting& beforeWriting) {
     if (!CanSave()) return ImportOutcome::CannotSave;
     const auto before = std::make_unique<CardTable>(cards);
-    if (!ImportDatabase(file, *this, BackupPath(), report)) return ImportOutcome::LoadFailed;
+    if (!ImportDatabase(file, *this, BackupPath(), report, beforeWriting)) return ImportOutcome::LoadFailed;
     NoteTableChanges(HistoryAction::Import, *before, file);
     return ImportOutcome::Imported;
 }
 
-MergeResult CardDatabase::Merge(const fs::path& file, const ErrorReport& report) {
+MergeResult CardDatabase::Merge(const fs::path& file, const ErrorReport& report, const BeforeWriting& beforeWriting) {
     if (!CanSave()) return {MergeOutcome::CannotSave, 0};
     const auto before = std::make_unique<CardTable>(cards);
-    const MergeResult result = MergeDatabase(file, *this, BackupPath(), report);
+    const MergeResult result = MergeDatabase(file, *this, BackupPath(), report, beforeWriting);
     if (result.outcome == MergeOutcome::Merged) NoteTableChanges(HistoryAction::Merge, *before, file);
     return result;
 }
@@ -131,7 +132,7 @@ WriterLock::Status CardDatabase::Lock() {
     const fs::path target = WriteTarget(path_).value_or(path_);
     fs::path lockFile = target;
     lockFile += ".lock";
-    return lock_.Take(lockFile);
+    return lock_.Take(lockFile, target);
 }
 
 std::string CardDatabase::LockedText() const {

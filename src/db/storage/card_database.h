@@ -53,9 +53,12 @@ public:
     // As ImportDatabase and MergeDatabase, with this database's backup, and
     // one change-history entry for each card that changed. A database that
     // could not be saved afterwards is refused first, so a refused import or
-    // merge writes no backup. The caller saves.
-    ImportOutcome Import(const std::filesystem::path& file, const ErrorReport& report);
-    MergeResult Merge(const std::filesystem::path& file, const ErrorReport& report);
+    // merge writes no backup. The caller saves. `beforeWriting` as for
+    // ImportDatabase.
+    ImportOutcome Import(const std::filesystem::path& file, const ErrorReport& report,
+                         const BeforeWriting& beforeWriting = {});
+    MergeResult Merge(const std::filesystem::path& file, const ErrorReport& report,
+                      const BeforeWriting& beforeWriting = {});
 
     // The change history: "<database file>.history" beside the database.
     std::filesystem::path HistoryPath() const;
@@ -83,7 +86,9 @@ public:
     HistoryEntry RecordCheck(int slot, std::uint16_t id, CheckResult result, std::vector<std::string> fields = {});
 
     // The exclusive lock of a writer, held until the object goes or the
-    // process ends; taking it again while held is a no-op.
+    // process ends; taking it again while held is a no-op. Its file
+    // "<database file>.lock" is left behind only beside a database that
+    // exists (see WriterLock).
     WriterLock::Status Lock();
     bool Locked() const { return lock_.held(); }
     // The operator's text when another program holds the lock.

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "db/platform/file_system.h"
+#include "db/platform/system_error_text.h"
 
 namespace fs = std::filesystem;
 
@@ -53,8 +54,6 @@ bool ReadExactly(std::istream& in, void* dst, std::size_t n) {
     in.read(static_cast<char*>(dst), static_cast<std::streamsize>(n));
     return static_cast<std::size_t>(in.gcount()) == n;
 }
-
-std::string ErrnoText(int err) { return std::strerror(err); }
 
 }  // namespace
 
@@ -137,12 +136,12 @@ bool LoadCardFile(const fs::path& name, SettingsEntry_v20* table, int capacity, 
     }
     std::ifstream in(name, std::ios::binary);
     if (!in) {
-        throw CardFileError("Не удалось открыть файл \"" + name.string() + "\": " + ErrnoText(errno));
+        throw CardFileError("Не удалось открыть файл \"" + name.string() + "\": " + SystemErrorText(errno));
     }
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
     if (size < 0) {
-        throw CardFileError("Не удалось прочитать файл \"" + name.string() + "\": " + ErrnoText(errno));
+        throw CardFileError("Не удалось прочитать файл \"" + name.string() + "\": " + SystemErrorText(errno));
     }
     in.seekg(0);
     return LoadCardStream(in, static_cast<std::uint64_t>(size), table, capacity, templ);

@@ -16,15 +16,18 @@ bool WriteBackup(const fs::path& backup, const CardTables& db, const ErrorReport
     return SaveCardFile(backup, db.cards.data(), kCardSlots, db.templ, report);
 }
 
-bool ImportDatabase(const fs::path& file, CardTables& db, const fs::path& backup, const ErrorReport& report) {
+bool ImportDatabase(const fs::path& file, CardTables& db, const fs::path& backup, const ErrorReport& report,
+                    const BeforeWriting& beforeWriting) {
     auto scratch = std::make_unique<CardTables>();
     if (!LoadCardFile(file, scratch->cards.data(), kCardSlots, scratch->templ)) return false;
+    if (beforeWriting) beforeWriting();
     WriteBackup(backup, db, report);
     db = *scratch;
     return true;
 }
 
-MergeResult MergeDatabase(const fs::path& file, CardTables& db, const fs::path& backup, const ErrorReport& report) {
+MergeResult MergeDatabase(const fs::path& file, CardTables& db, const fs::path& backup, const ErrorReport& report,
+                          const BeforeWriting& beforeWriting) {
     auto incoming = std::make_unique<CardTables>();
     if (!LoadCardFile(file, incoming->cards.data(), kCardSlots, incoming->templ)) {
         return {MergeOutcome::LoadFailed, 0};
@@ -32,6 +35,7 @@ MergeResult MergeDatabase(const fs::path& file, CardTables& db, const fs::path& 
     auto merged = std::make_unique<CardTable>(db.cards);
     const int total = MergeCardTables(*merged, incoming->cards);
     if (total > kCardSlots) return {MergeOutcome::TooManyCards, total};
+    if (beforeWriting) beforeWriting();
     WriteBackup(backup, db, report);
     db.cards = *merged;
     return {MergeOutcome::Merged, total};

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "db/card/card.h"
@@ -19,13 +20,18 @@ bool ExportDatabase(const std::filesystem::path& file, const CardTables& db, con
 // Writes `db` to `backup` after moving the earlier backups to numbered names.
 bool WriteBackup(const std::filesystem::path& backup, const CardTables& db, const ErrorReport& report);
 
+// Called once the file brought in is loaded and accepted, just before the
+// first write (the backup); it may throw to end the operation with nothing
+// written and `db` unchanged.
+using BeforeWriting = std::function<void()>;
+
 // Import: loads `file` into a scratch table, then writes the backup (its
 // failure is reported and the import goes on); only a complete load replaces
 // the cards and the template card. False when the load failed: `db` is
 // unchanged and no backup is written. The caller refreshes its view and saves
 // the database file.
 bool ImportDatabase(const std::filesystem::path& file, CardTables& db, const std::filesystem::path& backup,
-                    const ErrorReport& report);
+                    const ErrorReport& report, const BeforeWriting& beforeWriting = {});
 
 enum class ImportOutcome { Imported, LoadFailed, CannotSave };
 
@@ -43,7 +49,7 @@ struct MergeResult {
 // a failed load writes nothing, and a result over 9000 cards is refused with
 // the table and the backups as they were.
 MergeResult MergeDatabase(const std::filesystem::path& file, CardTables& db, const std::filesystem::path& backup,
-                          const ErrorReport& report);
+                          const ErrorReport& report, const BeforeWriting& beforeWriting = {});
 
 // The join itself: `incoming` into `cards` under the rules above. Gives the
 // number of merged cards; over kCardSlots the table is left as it was.

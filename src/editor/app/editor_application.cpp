@@ -4,6 +4,7 @@
 #include <QTranslator>
 #include <exception>
 
+#include "db/platform/system_error_text.h"
 #include "editor/shared/prompts.h"
 
 EditorApplication::EditorApplication(int& argc, char** argv) : QApplication(argc, argv) {
@@ -17,7 +18,7 @@ bool EditorApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
-        if (prompts_) prompts_->message(QString::fromUtf8(kErrorReportCaption), QString::fromUtf8(e.what()));
+        if (prompts_) prompts_->message(QString::fromUtf8(kErrorReportCaption), QString::fromStdString(ErrorTextOf(e)));
     }
     return false;
 }

@@ -33,16 +33,7 @@ bool PrintedHelpOrVersion(const WindowArgs& args) {
 // why) when it cannot be made or entered.
 bool EnteredDataFolder(const WindowArgs& args, Prompts& prompts) {
     if (args.dataFolder.empty() && !args.userFolder) return true;
-    const std::filesystem::path folder = args.userFolder ? UserDataFolder() : std::filesystem::path(args.dataFolder);
-    try {
-        EnterDataFolder(folder);
-        return true;
-    } catch (const std::filesystem::filesystem_error& e) {
-        prompts.message(QString::fromUtf8(kErrorReportCaption),
-                        QStringLiteral("Не удалось открыть папку данных \"%1\": %2")
-                            .arg(QString::fromStdString(folder.string()), QString::fromStdString(e.code().message())));
-        return false;
-    }
+    return EnterDataFolderOrTell(args.userFolder ? UserDataFolder() : std::filesystem::path(args.dataFolder), prompts);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <exception>
 #include <filesystem>
 
+#include "db/platform/system_error_text.h"
+#include "db/storage/data_folder.h"
 #include "editor/app/editor_application.h"
 #include "editor/shared/prompts.h"
 #include "editor/read_back/tform2.h"
@@ -14,13 +16,26 @@ std::unique_ptr<TForm1> StartWindows(Prompts& prompts) {
         form2->hide();
         return form1;
     } catch (const std::filesystem::filesystem_error& e) {
-        // The library's own wording is English; the operator reads Russian.
-        prompts.message(QString::fromUtf8(kErrorReportCaption), QStringLiteral("Не удалось открыть файл \"%1\": %2")
-                                                                    .arg(QString::fromStdString(e.path1().string()),
-                                                                         QString::fromStdString(e.code().message())));
+        prompts.message(QString::fromUtf8(kErrorReportCaption),
+                        QStringLiteral("Не удалось открыть файл \"%1\": %2")
+                            .arg(QString::fromStdString(e.path1().string()),
+                                 QString::fromStdString(SystemErrorText(e.code()))));
         return nullptr;
     } catch (const std::exception& e) {
-        prompts.message(QString::fromUtf8(kErrorReportCaption), QString::fromUtf8(e.what()));
+        prompts.message(QString::fromUtf8(kErrorReportCaption), QString::fromStdString(ErrorTextOf(e)));
         return nullptr;
+    }
+}
+
+bool EnterDataFolderOrTell(const std::filesystem::path& folder, Prompts& prompts) {
+    try {
+        EnterDataFolder(folder);
+        return true;
+    } catch (const std::filesystem::filesystem_error& e) {
+        prompts.message(QString::fromUtf8(kErrorReportCaption),
+                        QStringLiteral("Не удалось открыть папку данных \"%1\": %2")
+                            .arg(QString::fromStdString(folder.string()),
+                                 QString::fromStdString(SystemErrorText(e.code()))));
+        return false;
     }
 }

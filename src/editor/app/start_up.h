@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 
 #include "editor/main_window/tform1.h"
@@ -10,3 +11,8 @@ class Prompts;
 // escaping either is reported (caption "Ошибка") and gives no window: the
 // program ends without showing one.
 std::unique_ptr<TForm1> StartWindows(Prompts& prompts);
+
+// Makes `folder` (created when missing) the current directory, as the data
+// folder options ask; when that fails the operator is told why, the folder
+// named, and the answer is false.
+bool EnterDataFolderOrTell(const std::filesystem::path& folder, Prompts& prompts);

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QPrinter>
 #include <QToolButton>
+#include <filesystem>
 
 #include "db/storage/card_file.h"
 #include "editor/shared/prompts.h"
@@ -24,6 +25,22 @@ QAction* AddAction(QMenu* menu, const char* name, const char* caption) {
     QAction* action = menu->addAction(QString::fromUtf8(caption));
     action->setObjectName(QString::fromUtf8(name));
     return action;
+}
+
+QString CardPdfName(const SettingsEntry_v20& card) {
+    return QStringLiteral("Card_%1.pdf").arg(std::uint32_t(card.KodUoo));
+}
+
+// Writes the PDF and tells the operator where it went: a file dialog's
+// folder is easily overlooked.
+void SavePdf(Prompts& prompts, const QString& name, const QByteArray& pdf, const ErrorReport& report) {
+    const std::filesystem::path file = LocalPath(name);
+    if (!WritePdfFile(file, pdf, report)) return;
+    std::error_code error;
+    const std::filesystem::path shown = std::filesystem::absolute(file, error);
+    prompts.message(
+        QString::fromUtf8(kPdfDialogTitle),
+        QStringLiteral("Файл PDF сохранён: %1").arg(QString::fromStdString((error ? file : shown).string())));
 }
 
 }  // namespace
@@ -65,12 +82,17 @@ void TForm1::PrintBtnClick() {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(SheetPageLayout());
     printer.setDocName(QStringLiteral("Карточка УО %1").arg(std::uint32_t(cards[0]->KodUoo)));
+    // "Print to file" proposes the database's folder, as the save dialogs do (the dialog's own choice is the
+    // home folder); the printer stays the default one, and choosing a printer drops the name.
+    printer.setOutputFileName(
+        QString::fromStdString((db_->path().parent_path() / CardPdfName(*cards[0]).toStdString()).string()));
+    printer.setOutputFormat(QPrinter::NativeFormat);
     if (!prompts_.print(printer)) return;
     const PrintOptions options = CurrentPrintOptions();
     // A file chosen in the print dialog is written as every file of the program is.
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
-        WritePdfFile(LocalPath(printer.outputFileName()), CardSheetsPdf(cards, options, printer.pageLayout()),
-                     MessageReport());
+        SavePdf(prompts_, printer.outputFileName(), CardSheetsPdf(cards, options, printer.pageLayout()),
+                MessageReport());
         return;
     }
     if (!PaintCardSheets(printer, cards, options))
@@ -80,16 +102,14 @@ void TForm1::PrintBtnClick() {
 void TForm1::pdfActionClick() {
     if (!ui_->PrintBtn->isEnabled()) return;
     const SettingsEntry_v20* cards[] = {&db_->cards[selectedSlot_]};
-    const QString proposed = QStringLiteral("Card_%1.pdf").arg(std::uint32_t(cards[0]->KodUoo));
-    const QString name = prompts_.saveFileName(QString::fromUtf8(kPdfDialogTitle), proposed);
+    const QString name = prompts_.saveFileName(QString::fromUtf8(kPdfDialogTitle), CardPdfName(*cards[0]));
     if (name.isEmpty()) return;
-    WritePdfFile(LocalPath(name), CardSheetsPdf(cards, CurrentPrintOptions()), MessageReport());
+    SavePdf(prompts_, name, CardSheetsPdf(cards, CurrentPrintOptions()), MessageReport());
 }
 
 void TForm1::visitsActionClick() {
     const QString name = prompts_.saveFileName(QString::fromUtf8(kPdfDialogTitle), QStringLiteral("Visits.pdf"));
     if (name.isEmpty()) return;
     const PrintOptions options = CurrentPrintOptions();
-    WritePdfFile(LocalPath(name), VisitListPdf(VisitListCards(db_->cards, model_->Devices()), options),
-                 MessageReport());
+    SavePdf(prompts_, name, VisitListPdf(VisitListCards(db_->cards, model_->Devices()), options), MessageReport());
 }
