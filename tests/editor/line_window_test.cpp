@@ -3,6 +3,7 @@
 // the retry of a failed card and the report. With UOO9KT_SCREENSHOTS set it
 // leaves pictures of the queue, a device being written, the foreign device
 // refused and the summary.
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QItemSelectionModel>
@@ -365,8 +366,6 @@ TEST_F(LineWindowTest, TheRowSaysWhatIsDoneWithItsDeviceAndABarShowsTheWrite) {
     std::vector<int> sent;
     QObject::connect(bar, &QProgressBar::valueChanged, window.get(), [&](int value) {
         if (sent.empty() || value > sent.back()) sent.push_back(value);
-        // A device half written.
-        if (value >= 160 && value < 200 && bar->isVisible()) Shot(*window, "line_writing");
     });
     L<QCheckBox>("autoBox")->setChecked(true);
     Click("startBtn");
@@ -390,6 +389,13 @@ TEST_F(LineWindowTest, ADeviceThatKeepsItsOldImageIsADifferenceAndTheRetryWrites
     StartSim(BlankDevices(6), {"--fault", "not-kept", "--fault-device", "2"});
     OpenLine();
     const std::map<std::string, std::string> buttons = ButtonPlaces();
+    auto* bar = L<QProgressBar>("writeProgress");
+    bool halfWritten = false;
+    QObject::connect(bar, &QProgressBar::valueChanged, window.get(), [&](int value) {
+        if (halfWritten || value < 160) return;
+        halfWritten = true;
+        Shot(*window, "line_writing");
+    });
     L<QCheckBox>("autoBox")->setChecked(true);
     Click("startBtn");
     ASSERT_TRUE(WaitUntil([&] { return !Label("noteLabel").isEmpty(); }, kLineTimeout));
@@ -408,6 +414,7 @@ TEST_F(LineWindowTest, ADeviceThatKeepsItsOldImageIsADifferenceAndTheRetryWrites
     EXPECT_GT(window->table().rowHeight(1), window->table().rowHeight(0));
     EXPECT_THAT(Label("summaryLabel").toStdString(), testing::HasSubstr("расхождение после записи: 1"));
     EXPECT_EQ(ButtonPlaces(), buttons);
+    QApplication::processEvents();
     Shot(*window, "line_long_message");
 
     ASSERT_TRUE(On("retryBtn"));

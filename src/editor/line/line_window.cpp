@@ -104,6 +104,8 @@ LineWindow::LineWindow(CardDatabase& db, const std::vector<int>& selectedSlots, 
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setWordWrap(true);
+    // A scroll bar that came and went would narrow the messages and wrap them anew.
+    table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     table_->verticalHeader()->hide();
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->setColumnWidth(kIncluded, 28);
@@ -191,7 +193,7 @@ LineWindow::LineWindow(CardDatabase& db, const std::vector<int>& selectedSlots, 
     connect(table_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
         if (column != kMessage) return;
         for (std::size_t row = 0; row < queue_.size(); ++row)
-            if (!queue_[row].message.empty()) table_->resizeRowToContents(static_cast<int>(row));
+            if (!queue_[row].message.empty()) FitRow(static_cast<int>(row));
     });
     connect(up_, &QPushButton::clicked, this, [this] { MoveSelected(-1); });
     connect(down_, &QPushButton::clicked, this, [this] { MoveSelected(1); });
@@ -264,10 +266,19 @@ void LineWindow::ShowRow(int row, const LineItem& item) {
         font.setBold(row == currentRow_);
         cell->setFont(font);
     }
-    // A message wraps onto as many lines as it takes; a queue of thousands
-    // without messages keeps the rows' own height.
-    if (!item.message.empty() || table_->rowHeight(row) != table_->verticalHeader()->defaultSectionSize())
+    FitRow(row);
+}
+
+void LineWindow::FitRow(int row) {
+    // A message wraps onto as many lines as it takes; rows without one keep
+    // the rows' own height, and a queue of thousands is never measured.
+    const int standard = table_->verticalHeader()->defaultSectionSize();
+    int height = standard;
+    if (!queue_[static_cast<std::size_t>(row)].message.empty()) {
         table_->resizeRowToContents(row);
+        height = std::max(standard, table_->rowHeight(row));
+    }
+    if (table_->rowHeight(row) != height) table_->setRowHeight(row, height);
 }
 
 void LineWindow::MoveSelected(int delta) {

@@ -68,6 +68,8 @@ protected:
 private:
     void FillQueue();
     void ShowRow(int row, const LineItem& item);
+    // The row's height for its message (queue_'s item at `row`).
+    void FitRow(int row);
     void MoveSelected(int delta);
     void StartClick();
     void StopClick();
