@@ -15,7 +15,7 @@ ln -s /usr/include/nlohmann "$include/nlohmann"
 echo '#define UOO9KT_VERSION "0"' >"$include/version.h"
 
 device_units=(checksums device_image device_runs device_texts exchanges ftdi_controller reply_assembler
-              tracing_cable_driver line/identity_check line/line_items line/line_queue line/line_report line/line_run
+              tracing_cable_driver line/exchange_watch line/identity_check line/line_items line/line_queue line/line_report line/line_run
               line/line_texts)
 units=$(find src/db -name '*.cpp' -not -path 'src/db/platform/*' | sort)
 for unit in "${device_units[@]}"; do units+=$'\n'"src/device/$unit.cpp"; done

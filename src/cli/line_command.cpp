@@ -105,7 +105,8 @@ public:
     double Now() override { return DayCountNow(); }
 
     void Show(LinePhase phase, const LineItem& item) override {
-        if (phase == LinePhase::WaitingForDevice || phase == LinePhase::WaitingForRemoval)
+        if (phase == LinePhase::WaitingForDevice || phase == LinePhase::NoDevice ||
+            phase == LinePhase::WaitingForRemoval)
             std::cerr << LinePhaseText(phase, item) << std::endl;
     }
 

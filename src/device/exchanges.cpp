@@ -137,6 +137,7 @@ int ReadExchange(FTDI_Controller& link) {
     bool nextDue = true;
     bool done = false;
     bool failed = false;
+    bool silent = false;
     const std::uint8_t* rx = link.RxBuffer;
     while (link.Running.load() && !done && !failed) {
         if (nextDue) {
@@ -168,12 +169,12 @@ int ReadExchange(FTDI_Controller& link) {
         }
         if (!nextDue) {
             link.Driver().Sleep(kPollPauseMs);
-            if (++idle > kReadIdleLimit) failed = true;
+            if (++idle > kReadIdleLimit) failed = silent = true;
         }
     }
     if (!link.Running.load()) return kExchangeStopped;
     if (failed) {
-        SendWordUnchecked(link, kWordError);
+        if (!silent || link.ErrorAfterSilence) SendWordUnchecked(link, kWordError);
         return kExchangeDeviceError;
     }
     SendWordUnchecked(link, kWordOk);

@@ -13,5 +13,7 @@ int WriteExchange(FTDI_Controller& link);
 
 // Requests with "READ" until "READY", then asks for frames with "NEXT" and
 // gathers their data in Staged until the end frame; StagedLength holds the
-// total when it gives 0.
+// total when it gives 0. A bad frame, too much data or a silence ends it with
+// "ERROR" to the device (a silence only while the link's ErrorAfterSilence is
+// set).
 int ReadExchange(FTDI_Controller& link);

@@ -59,6 +59,11 @@ public:
     // up with kExchangeNoAnswer; 0 asks without end. The programming line sets
     // it, so a device that is not there is told from one that does not answer.
     int RequestLimit = 0;
+    // Whether a read whose device fell silent still ends with "ERROR" to it.
+    // The programming line clears it: a device silent in the middle of a read
+    // has mostly been taken away, and the word would reach the next one
+    // attached in its place.
+    bool ErrorAfterSilence = true;
     std::uint8_t TxBuffer[kLinkBufferSize];
     std::uint8_t RxBuffer[kLinkBufferSize];
     std::uint8_t Staged[kLinkBufferSize];

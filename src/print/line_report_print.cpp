@@ -1,6 +1,7 @@
 #include "print/line_report_print.h"
 
 #include "db/card/card.h"
+#include "device/line/line_report.h"
 #include "locale/date_text.h"
 #include "locale/utf8_text.h"
 #include "print/table_pages.h"
@@ -8,13 +9,14 @@
 namespace {
 
 std::vector<QString> ReportRow(const LineReportRow& row) {
+    const std::string deviceCode = DeviceCodeText(row);
     return {QString::number(row.code),
             Utf8(row.object),
             row.time == 0 ? QStringLiteral("—") : DayCountText(row.time),
             row.newId ? Utf8(ProgIdText(*row.newId)) : QStringLiteral("—"),
             Utf8(LineStatusTitle(row.status)),
             Utf8(row.message),
-            row.deviceCode ? QString::number(*row.deviceCode) : QStringLiteral("—")};
+            deviceCode.empty() ? QStringLiteral("—") : Utf8(deviceCode)};
 }
 
 }  // namespace

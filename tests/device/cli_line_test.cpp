@@ -192,7 +192,10 @@ TEST_F(CliLine, WithoutATerminalItWaitsForTheDevicesToComeAndGo) {
               "\xEF\xBB\xBF"
               "Код УО;Объект;Время;Новый ID;Состояние;Сообщение;Код в приборе\r");
     EXPECT_THAT(report[1], testing::MatchesRegex("101;Аптека на Ленина;[-0-9]{10} [:0-9]{8};" +
-                                                 out[0].substr(out[0].size() - 4) + ";готово;;0\r"));
+                                                 out[0].substr(out[0].size() - 4) + ";готово;;—\r"));
+    // Device 1 answered the first request: nothing is said of a port or a silence for its card.
+    EXPECT_THAT(line.err, testing::HasSubstr("Ожидание прибора для карточки 101 («Аптека на Ленина»)…\n"));
+    EXPECT_THAT(line.err, testing::Not(testing::HasSubstr("карточки 101 («Аптека на Ленина»): порт не открывается")));
 }
 
 TEST_F(CliLine, AtATerminalEachDeviceWaitsForEnterAndACardMayBeSkipped) {

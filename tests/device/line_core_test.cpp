@@ -136,6 +136,7 @@ class LineReportTest : public TempDirTest {};
 TEST_F(LineReportTest, CsvOpensInARussianSpreadsheetAsItIs) {
     const double time = DayCountFromLocal({2026, 12, 16, 10, 20, 30});
     std::vector<LineReportRow> rows(3);
+    // A device new from the factory holds no code: "—", not 0.
     rows[0] = {456, "Аптека; «Центр»", time, 0x1A2B, LineStatus::Done, "", 0};
     rows[1] = {
         457,          "Дом \"у реки\"",    time,
@@ -164,7 +165,7 @@ TEST_F(LineReportTest, CsvOpensInARussianSpreadsheetAsItIs) {
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
               "\xEF\xBB\xBF"
               "Код УО;Объект;Время;Новый ID;Состояние;Сообщение;Код в приборе\r\n"
-              "456;\"Аптека; «Центр»\";2026-12-16 10:20:30;1A2B;готово;;0\r\n"
+              "456;\"Аптека; «Центр»\";2026-12-16 10:20:30;1A2B;готово;;—\r\n"
               "457;\"Дом \"\"у реки\"\"\";2026-12-16 10:20:30;;чужой прибор;В приборе записан код 123 (карточка "
               "«Склад»), а записывается карточка 457;123\r\n"
               "458;\"Две\nстроки\";2026-12-16 10:20:30;;ошибка;запись: УОО не отвечает.;\r\n"

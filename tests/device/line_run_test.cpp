@@ -75,6 +75,15 @@ public:
         checks.push_back({item.code, newProgId, result, fields});
     }
     double Now() override { return kNow; }
+    void Show(LinePhase phase, const LineItem&) override { phases.push_back(phase); }
+    void WriteProgress(const LineItem&, int bytes, int total) override {
+        sent.push_back(bytes);
+        imageLength = total;
+    }
+
+    std::vector<LinePhase> phases;
+    std::vector<int> sent;  // image bytes out after each frame of the writes
+    int imageLength = 0;
 
     struct Check {
         std::uint32_t code;
@@ -373,6 +382,102 @@ TEST_F(LineOverPty, WaitsEndAtAStopAndPassACardByAtASkip) {
     EXPECT_THAT(Statuses(line), testing::ElementsAre(LineStatus::Done, LineStatus::Skipped, LineStatus::Waiting,
                                                      LineStatus::Waiting, LineStatus::Waiting));
     EXPECT_EQ(line.Rows().back().status, LineStatus::Skipped);
+}
+
+struct PhasesCase {
+    const char* name;
+    LineWaiting waiting;
+    int portMissingFor;  // the probes that find no port before the device is there
+    std::vector<LinePhase> phases;
+};
+
+class LinePhases : public LineOverPty, public testing::WithParamInterface<PhasesCase> {
+protected:
+    void SetUp() override {
+        LineOverPty::SetUp();
+        // Card 101 alone needs programming.
+        for (std::size_t slot = 1; slot < 5; ++slot) cards->at(slot).ProgDate = 46000;
+    }
+};
+
+// What the line says it does, in order, for one card: why no device comes is
+// told only once a probe has found nothing, never before; reading starts once
+// the device took up the request; the write tells its progress frame by frame.
+TEST_P(LinePhases, TheLineSaysWhatItDoesInOrder) {
+    const PhasesCase& c = GetParam();
+    StartSim(BlankDevices(1));
+    host->portMissingFor = c.portMissingFor;
+    LineRun line = MakeLine(c.waiting);
+    EXPECT_EQ(line.Run(*host), LineEnd::Finished);
+    EXPECT_EQ(host->phases, c.phases);
+    ASSERT_GE(host->sent.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(host->sent.begin(), host->sent.end()));
+    EXPECT_EQ(host->sent.back(), 358);
+    EXPECT_EQ(host->imageLength, 358);
+    ExpectRecordedAsTaken(line);
+}
+
+constexpr LinePhase kWorkPhases[] = {LinePhase::Reading, LinePhase::Writing, LinePhase::Recording, LinePhase::Checking};
+
+std::vector<LinePhase> Then(std::vector<LinePhase> waiting) {
+    waiting.insert(waiting.end(), std::begin(kWorkPhases), std::end(kWorkPhases));
+    return waiting;
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, LinePhases,
+                         testing::Values(PhasesCase{"ButtonDeviceThere", LineWaiting::Button, 0,
+                                                    Then({LinePhase::WaitingForOperator, LinePhase::WaitingForDevice})},
+                                         PhasesCase{"AutomaticDeviceThere", LineWaiting::Automatic, 0,
+                                                    Then({LinePhase::WaitingForDevice})},
+                                         PhasesCase{"AutomaticPortLate", LineWaiting::Automatic, 3,
+                                                    Then({LinePhase::WaitingForDevice, LinePhase::NoDevice})},
+                                         PhasesCase{"ButtonPortLate", LineWaiting::Button, 2,
+                                                    Then({LinePhase::WaitingForOperator, LinePhase::WaitingForDevice,
+                                                          LinePhase::NoDevice})}),
+                         [](const testing::TestParamInfo<PhasesCase>& info) { return std::string(info.param.name); });
+
+TEST(LinePhaseTexts, WhyNothingComesIsSaidOnlyAfterAProbe) {
+    LineItem item;
+    item.code = 456;
+    item.object = "Аптека";
+    EXPECT_EQ(LinePhaseText(LinePhase::WaitingForDevice, item), "Ожидание прибора для карточки 456 («Аптека»)…");
+    EXPECT_EQ(LinePhaseText(LinePhase::NoDevice, item),
+              "Ожидание прибора для карточки 456 («Аптека»): порт не открывается или прибор не отвечает");
+    EXPECT_EQ(LinePhaseText(LinePhase::Reading, item), "Чтение прибора для карточки 456 («Аптека»)…");
+}
+
+// A device taken away in the middle of a read, before its image was whole,
+// gets no "ERROR" after its silence: by then the next device may be on the
+// cable, and the word was never meant for it.
+TEST_F(LineOverPty, ADeviceTakenAwayInAReadLeavesNoWordForTheNextOne) {
+    // Device 1 falls silent after three frames of the first read and goes;
+    // device 2 is on the cable well before the read gives up.
+    sim = std::make_unique<SimProcess>(UOO9KT_SIM_PATH,
+                                       std::vector<std::string>{"--no-pacing", "--stay", "1200", "--away", "300",
+                                                                "--device", "blank", "--device", "blank", "--fault",
+                                                                "silent:3", "--fault-device", "1"});
+    host = std::make_unique<SimLineHost>(*sim, *cards);
+    for (std::size_t slot = 1; slot < 5; ++slot) cards->at(slot).ProgDate = 46000;
+    LineRun line = MakeLine(LineWaiting::Button);
+    EXPECT_EQ(line.Run(*host), LineEnd::Finished);
+    EXPECT_EQ(line.Items()[0].status, LineStatus::Failed);
+    EXPECT_THAT(line.Items()[0].message, testing::StartsWith("прибор не считан: "));
+    ASSERT_TRUE(sim->WaitFor("device 2 attached", 1, 5s));
+
+    // The first word device 2 hears is the request of the next exchange.
+    ReadOutcome read;
+    {
+        SerialCableDriver driver(sim->Path());
+        FTDI_ReadCtrl link(driver);
+        ExecuteReading(link, read);
+    }
+    EXPECT_TRUE(read.RunSucceeded) << read.FailReason;
+    const std::vector<std::string> lines = DeviceLines(2);
+    const auto heard =
+        std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("rx ", 0) == 0; });
+    ASSERT_NE(heard, lines.end());
+    EXPECT_EQ(*heard, "rx READ");
+    EXPECT_EQ(sim->Violations(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -223,6 +223,35 @@ TEST_F(HistoryWindowTest, SecretsAreMaskedUntilAskedForAndDamageIsCounted) {
     });
 }
 
+// A value longer than its column reads whole in its tool tip, and a secret
+// stays masked there too.
+TEST_F(HistoryWindowTest, ALongValueReadsWholeInItsToolTipAndASecretStaysMasked) {
+    const QString object = "Торговый центр «Галерея», корпус 2, этаж 3, помещение 17";
+    SaveWith("Edit1", object);
+    EnterEditMode();
+    Set("Edit1", "Склад");
+    Set("Pin1Edit", "9876");
+    Press("BitBtn2");
+    InHistory([&](HistoryWindow& w) {
+        auto* entries = Child<QTreeWidget>(w, "HistoryEntries");
+        const QTreeWidgetItem* named = nullptr;
+        const QTreeWidgetItem* pin = nullptr;
+        for (int i = 0; i < entries->topLevelItemCount() && (named == nullptr || pin == nullptr); ++i) {
+            const QTreeWidgetItem* row = entries->topLevelItem(i);
+            if (row->text(3) == "Наименование объекта" && named == nullptr) named = row;
+            if (row->text(3) == "PIN1" && pin == nullptr) pin = row;
+        }
+        ASSERT_NE(named, nullptr);
+        ASSERT_NE(pin, nullptr);
+        EXPECT_EQ(named->text(4), object);
+        ASSERT_GT(entries->fontMetrics().horizontalAdvance(object), entries->columnWidth(4));
+        EXPECT_EQ(named->toolTip(4), object);
+        EXPECT_EQ(named->toolTip(5), "Склад");
+        EXPECT_EQ(pin->toolTip(4), "••••");
+        EXPECT_EQ(pin->toolTip(5), "••••");
+    });
+}
+
 TEST_F(HistoryWindowTest, TheButtonWorksOnlyInBrowseModeOnACardInUse) {
     EXPECT_EQ(W("HistoryBtn")->geometry(), QRect(348, 165, 88, 23));
     EXPECT_EQ(W("HistoryBtn")->parentWidget(), form->centralWidget());

@@ -3,10 +3,12 @@
 // the retry of a failed card and the report. With UOO9KT_SCREENSHOTS set it
 // leaves pictures of the queue, a device being written, the foreign device
 // refused and the summary.
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -15,9 +17,12 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <map>
 #include <random>
+#include <sstream>
 
 #include "db/card/cp1251.h"
+#include "db/history/change_history.h"
 #include "db/history/history_file.h"
 #include "device/device_image.h"
 #include "device/serial_cable_driver.h"
@@ -65,12 +70,35 @@ protected:
                                   dir.filePath("foreign.bin").toStdString());
     }
 
-    void OpenLine(const std::vector<int>& selected = {}) {
+    void OpenLine(const std::vector<int>& selected = {}) { OpenLineOn(form->cardList().Devices(), true, selected); }
+    void OpenLineOn(const ProgrammedDevices& devices, bool devicesRead, const std::vector<int>& selected = {}) {
         const std::string port = sim ? sim->Path() : std::string("/dev/null");
         window = std::make_unique<LineWindow>(
-            form->database(), selected, form->cardList().Devices(), prompts,
+            form->database(), selected, devices, devicesRead, prompts,
             [port] { return std::make_unique<SerialCableDriver>(port); }, [] { return kFixedNow; }, form.get());
         window->show();
+    }
+    // Only the card in the first row goes.
+    void FirstCardAlone() {
+        for (int row = 1; row < window->table().rowCount(); ++row)
+            window->table().item(row, 0)->setCheckState(Qt::Unchecked);
+    }
+    // Where each button is in the window: "x,y w×h".
+    std::map<std::string, std::string> ButtonPlaces() {
+        std::map<std::string, std::string> places;
+        for (QPushButton* button : window->findChildren<QPushButton*>()) {
+            const QPoint at = button->mapTo(window.get(), QPoint());
+            places[button->objectName().toStdString()] =
+                QString("%1,%2 %3×%4").arg(at.x()).arg(at.y()).arg(button->width()).arg(button->height()).toStdString();
+        }
+        return places;
+    }
+    // Gathers into `said` the texts the status cell of `row` takes, each change once.
+    void WatchStatus(int row, std::vector<QString>& said) {
+        QObject::connect(window->table().model(), &QAbstractItemModel::dataChanged, window.get(), [this, row, &said] {
+            const QTableWidgetItem* cell = window->table().item(row, 3);
+            if (cell != nullptr && (said.empty() || said.back() != cell->text())) said.push_back(cell->text());
+        });
     }
 
     template <class T = QWidget>
@@ -294,7 +322,17 @@ TEST_F(LineWindowTest, AFailedCardIsRetriedAndTheReportSavedAsPdfAndCsv) {
     const std::string bytes{std::istreambuf_iterator<char>(file), {}};
     EXPECT_THAT(bytes, testing::StartsWith("\xEF\xBB\xBF"
                                            "Код УО;Объект;Время;Новый ID;Состояние;Сообщение;Код в приборе\r\n"));
-    EXPECT_THAT(bytes, testing::HasSubstr(";ошибка;запись: УОО вернул ошибку при программировании;0\r\n"));
+    // The devices are new from the factory: no code, "—" in both.
+    EXPECT_THAT(bytes, testing::HasSubstr(";ошибка;запись: УОО вернул ошибку при программировании;—\r\n"));
+    std::istringstream pages(PdfText(pdf.toStdString(), true));
+    int rowsSeen = 0;
+    for (std::string line; std::getline(pages, line);) {
+        if (line.find("готово") == std::string::npos) continue;
+        ++rowsSeen;
+        line.erase(line.find_last_not_of(" \f") + 1);
+        EXPECT_THAT(line, testing::EndsWith(" —")) << line;
+    }
+    EXPECT_EQ(rowsSeen, 5);
 }
 
 // Closing the window in the middle of a write ends it at once, as the stop of
@@ -310,6 +348,124 @@ TEST_F(LineWindowTest, ClosingTheWindowInAWriteEndsTheLineAtOnce) {
     EXPECT_EQ(sim->Count("rx frame 8 32 ok"), 0);
     EXPECT_EQ(+LoadedFile()->cards[0].ProgID, 0x1111);
     EXPECT_THAT(Statuses(), testing::Each(LineStatus::Waiting));
+}
+
+// The card's row says what is done with its device, in order, and a bar shows
+// how much of the card has gone to it; the summary at the end moves no button.
+TEST_F(LineWindowTest, TheRowSaysWhatIsDoneWithItsDeviceAndABarShowsTheWrite) {
+    StartSim(BlankDevices(1));
+    OpenLine();
+    // Narrow enough for the summary to take two lines: the buttons stay where they were.
+    window->resize(700, 600);
+    const std::map<std::string, std::string> buttons = ButtonPlaces();
+    FirstCardAlone();
+    std::vector<QString> said;
+    WatchStatus(0, said);
+    auto* bar = L<QProgressBar>("writeProgress");
+    EXPECT_FALSE(bar->isVisible());
+    std::vector<int> sent;
+    QObject::connect(bar, &QProgressBar::valueChanged, window.get(), [&](int value) {
+        if (sent.empty() || value > sent.back()) sent.push_back(value);
+    });
+    L<QCheckBox>("autoBox")->setChecked(true);
+    Click("startBtn");
+    ASSERT_TRUE(Ended());
+    EXPECT_THAT(said, testing::ElementsAre("ожидает", "чтение", "запись", "сохранение", "проверка", "готово"));
+    // Frame by frame to the whole image of 358 bytes; gone once the write is over.
+    ASSERT_GE(sent.size(), 3u);
+    EXPECT_EQ(sent.back(), 358);
+    EXPECT_EQ(bar->maximum(), 358);
+    EXPECT_FALSE(bar->isVisible());
+    ASSERT_GE(L<QLabel>("summaryLabel")->height(), 2 * L<QLabel>("summaryLabel")->fontMetrics().lineSpacing());
+    EXPECT_EQ(ButtonPlaces(), buttons);
+    EXPECT_EQ(sim->Violations(), std::vector<std::string>{});
+}
+
+// A device that says "OK" and keeps its old image: the window's line reads
+// every device back, so the card is a difference and not "готово"; the retry
+// of the failed cards writes it again. The long message reads whole, and the
+// buttons stay where they are whatever the texts above them say.
+TEST_F(LineWindowTest, ADeviceThatKeepsItsOldImageIsADifferenceAndTheRetryWritesItAgain) {
+    StartSim(BlankDevices(6), {"--fault", "not-kept", "--fault-device", "2"});
+    OpenLine();
+    const std::map<std::string, std::string> buttons = ButtonPlaces();
+    auto* bar = L<QProgressBar>("writeProgress");
+    bool halfWritten = false;
+    QObject::connect(bar, &QProgressBar::valueChanged, window.get(), [&](int value) {
+        if (halfWritten || value < 160) return;
+        halfWritten = true;
+        Shot(*window, "line_writing");
+    });
+    L<QCheckBox>("autoBox")->setChecked(true);
+    Click("startBtn");
+    ASSERT_TRUE(WaitUntil([&] { return !Label("noteLabel").isEmpty(); }, kLineTimeout));
+    EXPECT_EQ(ButtonPlaces(), buttons);
+    ASSERT_TRUE(Ended());
+    EXPECT_THAT(Statuses(), testing::ElementsAre(LineStatus::Done, LineStatus::Differs, LineStatus::Done,
+                                                 LineStatus::Done, LineStatus::Done));
+    EXPECT_EQ(Cell(1, 3), "расхождение после записи");
+    const QTableWidgetItem* message = window->table().item(1, 5);
+    EXPECT_TRUE(message->text().startsWith("не совпадает: ")) << message->text().toStdString();
+    EXPECT_EQ(message->toolTip(), message->text());
+    // Longer than its column: it wraps onto more lines in a taller row.
+    const int width = window->table().columnWidth(5);
+    ASSERT_GT(window->table().fontMetrics().horizontalAdvance(message->text()), 2 * width);
+    EXPECT_GE(window->table().rowHeight(1), 3 * window->table().fontMetrics().lineSpacing());
+    EXPECT_GT(window->table().rowHeight(1), window->table().rowHeight(0));
+    EXPECT_THAT(Label("summaryLabel").toStdString(), testing::HasSubstr("расхождение после записи: 1"));
+    EXPECT_EQ(ButtonPlaces(), buttons);
+    QApplication::processEvents();
+    Shot(*window, "line_long_message");
+
+    ASSERT_TRUE(On("retryBtn"));
+    Click("retryBtn");
+    ASSERT_TRUE(Ended());
+    EXPECT_THAT(Statuses(), testing::Each(LineStatus::Done));
+    EXPECT_EQ(Cell(1, 3), "готово");
+    EXPECT_EQ(window->reportRows().back().code, 102u);
+    EXPECT_EQ(ButtonPlaces(), buttons);
+    Shot(*window, "line_after_retry");
+    EXPECT_EQ(sim->Violations(), std::vector<std::string>{});
+}
+
+// Opened before the journal's runs are read, the window shows the queue by
+// the cards' dates, lets nobody edit or start it, and takes the states when
+// they come: here a card whose device did not match its check.
+TEST_F(LineWindowTest, TheQueueIsTakenFromTheDeviceStatesWhenTheyArrive) {
+    ProgrammedDevices devices;
+    OpenLineOn(devices, false);
+    EXPECT_EQ(QueueCodes(), (std::vector<std::uint32_t>{101, 102, 103, 104, 105}));
+    for (const char* name : {"startBtn", "upBtn", "downBtn", "staleSource"}) EXPECT_FALSE(On(name)) << name;
+    EXPECT_FALSE(window->table().item(0, 0)->flags() & Qt::ItemIsUserCheckable);
+    EXPECT_TRUE(Label("phaseLabel").startsWith("Чтение журнала изменений"));
+
+    const SettingsEntry_v20& school = form->database().cards[5];  // 106, programmed by its dates
+    devices.NoteCheck(CheckEntry({"2123-01-01T10:00:00+03:00", "u", "h", "2.15"}, 5, school.KodUoo, school.ProgID,
+                                 CheckResult::Differed, {"IPLoc"}));
+    window->TakeDevices();
+    EXPECT_EQ(QueueCodes(), (std::vector<std::uint32_t>{101, 102, 103, 104, 105, 106}));
+    EXPECT_EQ(L<QRadioButton>("staleSource")->text(), "Требуют программирования (6)");
+    for (const char* name : {"startBtn", "upBtn", "downBtn", "staleSource"}) EXPECT_TRUE(On(name)) << name;
+    EXPECT_TRUE(window->table().item(0, 0)->flags() & Qt::ItemIsUserCheckable);
+}
+
+// The window opened from the menu follows the main list: states that come
+// while it is open make its queue again.
+TEST_F(LineWindowTest, TheWindowOpenedFromTheMenuTakesTheStatesTheListGets) {
+    std::vector<std::uint32_t> before, after;
+    WhenModalOpens<LineWindow>([&](LineWindow& opened) {
+        for (const LineItem& item : opened.items()) before.push_back(item.code);
+        const SettingsEntry_v20& school = form->database().cards[5];
+        ProgrammedDevices devices;
+        devices.NoteCheck(CheckEntry({"2123-01-01T10:00:00+03:00", "u", "h", "2.15"}, 5, school.KodUoo, school.ProgID,
+                                     CheckResult::Unread));
+        form->cardList().SetDevices(std::move(devices));
+        for (const LineItem& item : opened.items()) after.push_back(item.code);
+        opened.reject();
+    });
+    Choose("lineAction");
+    EXPECT_EQ(before, (std::vector<std::uint32_t>{101, 102, 103, 104, 105}));
+    EXPECT_EQ(after, (std::vector<std::uint32_t>{101, 102, 103, 104, 105, 106}));
 }
 
 }  // namespace

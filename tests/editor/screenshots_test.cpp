@@ -11,9 +11,12 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QToolTip>
+#include <QTreeWidget>
+#include <QHeaderView>
 #include <cstring>
 #include <fstream>
 
+#include "db/card/cp1251.h"
 #include "db/card/day_count.h"
 #include "editor/bulk/apply_preview_window.h"
 #include "editor/bulk/new_card_model_dialog.h"
@@ -320,6 +323,66 @@ TEST_F(ScreenshotTest, ACardWhoseDeviceFailedItsCheck) {
     ASSERT_TRUE(history.loaded());
     QApplication::processEvents();  // the layout after the texts the journal brought
     Save(history, "history_verify_failed");
+}
+
+// The main window maximised over a full database: the card list takes the
+// screen's height and width, the card keeps its place beneath it. A screen of
+// the size of an operator's comes with QT_QPA_PLATFORM=offscreen:configfile=…
+TEST_F(ScreenshotTest, MainWindowMaximisedWithAFullDatabase) {
+    auto db = std::make_unique<CardTables>();
+    for (int slot = 0; slot < kCardSlots; ++slot) {
+        SettingsEntry_v20& card = db->cards[static_cast<std::size_t>(slot)];
+        card = RealisticCard(10000 + static_cast<std::uint32_t>(slot), static_cast<std::uint8_t>(slot));
+        if (slot % 3 != 0) card.ProgDate = card.EditDate + 1;
+    }
+    WriteDatabase(*db);
+    StartWindow();
+    form->showMaximized();
+    ASSERT_TRUE(WaitUntil([&] { return form->cardList().DevicesRead(); }));
+    SelectRow(2);
+    QApplication::processEvents();
+    Save(*form, "tform1_maximised");
+}
+
+// The history of a card with long texts: values wider than their columns, and
+// one of them read whole in its tool tip.
+TEST_F(ScreenshotTest, HistoryWindowWithLongTexts) {
+    auto db = std::make_unique<CardTables>();
+    SettingsEntry_v20 before = RealisticCard(777, 0x10);
+    SettingsEntry_v20 after = before;
+    SetCardText(before.Object, *Utf8ToCp1251("Торговый центр «Галерея», корпус 2, этаж 3, помещение 17"));
+    SetCardText(after.Object, *Utf8ToCp1251("ТЦ «Галерея», корп. 2, эт. 3, пом. 17 (вход со двора, код 4512)"));
+    SetCardText(after.Address, *Utf8ToCp1251("г. Екатеринбург, ул. Малышева, д. 128, строение 4, подъезд 2"));
+    db->cards[0] = after;
+    WriteDatabase(*db);
+    const HistoryStamp stamp{"2026-12-16T10:20:30+03:00", "petrova-operator", "pult-dispatch-centre-2", "2.15"};
+    ASSERT_TRUE(
+        AppendHistory("ProgInfo_20.9KT.history", {CardChangeEntry(HistoryAction::Save, stamp, 0, before, after)}));
+    StartWindow();
+    HistoryWindow history(form->database().HistoryPath(), after, form.get());
+    history.show();
+    for (int i = 0; i < 500 && !history.loaded(); ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(history.loaded());
+    auto* entries = history.findChild<QTreeWidget*>("HistoryEntries");
+    QTreeWidgetItem* named = nullptr;
+    for (int i = 0; i < entries->topLevelItemCount(); ++i)
+        if (entries->topLevelItem(i)->text(3) == "Наименование объекта") named = entries->topLevelItem(i);
+    ASSERT_NE(named, nullptr);
+    const QRect cell = entries->visualItemRect(named).adjusted(entries->header()->sectionPosition(4), 0, 0, 0);
+    QToolTip::showText(entries->viewport()->mapToGlobal(cell.topLeft() + QPoint(20, 8)), named->toolTip(4),
+                       entries->viewport());
+    QWidget* tip = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("QTipLabel") && w->isVisible()) tip = w;
+        return tip != nullptr;
+    }));
+    QPixmap shot = history.grab();
+    QPainter painter(&shot);
+    painter.drawPixmap(tip->mapToGlobal(QPoint(0, 0)) - history.mapToGlobal(QPoint(0, 0)), tip->grab());
+    painter.end();
+    ASSERT_TRUE(shot.save(ShotFolder() + "/history_long_texts.png"));
+    QToolTip::hideText();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QSettings>
 #include <QTableView>
 #include <QTimer>
 #include <thread>
@@ -13,7 +14,11 @@ void TForm1Test::SetUp() {
     ASSERT_TRUE(dir.isValid());
     previousDir = QDir::currentPath();
     QDir::setCurrent(dir.path());
+    // The window's settings file lives in the test's folder, never in the tester's home.
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, SettingsFolder());
 }
+
+QString TForm1Test::SettingsFolder() const { return dir.filePath(QStringLiteral("config")); }
 
 void TForm1Test::TearDown() {
     form.reset();

@@ -53,6 +53,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // Where the window keeps its settings file during the test.
+    QString SettingsFolder() const;
     // Writes the database file the window will load.
     void WriteDatabase(const CardTables& db);
     void StartWindow();

@@ -8,7 +8,7 @@
 
 std::unique_ptr<SimProcess> StartSimSequence(const std::string& program, const std::vector<std::string>& devices,
                                              const std::vector<std::string>& more) {
-    std::vector<std::string> options = {"--no-pacing", "--stay", "3500", "--away", "300"};
+    std::vector<std::string> options = {"--no-pacing", "--stay", "3500", "--away", "700"};
     for (const std::string& device : devices) {
         options.push_back("--device");
         options.push_back(device);

@@ -10,7 +10,11 @@
 #include "support/sim_process.h"
 
 // `program` with the devices in turn, without pacing, each staying 3.5 s after
-// its first request and the next coming 0.3 s after; `more` options after them.
+// its first request and the next coming 0.7 s after it left. No hand swaps two
+// devices faster, and a read looks for its answer half a second after its
+// "READ": the word that follows that answer never reaches the next device,
+// whose first word must be a request (the simulator's violations). `more`
+// options after them.
 std::unique_ptr<SimProcess> StartSimSequence(const std::string& program, const std::vector<std::string>& devices,
                                              const std::vector<std::string>& more = {});
 

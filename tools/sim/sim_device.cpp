@@ -101,6 +101,9 @@ void SimDevice::HangUp() {
 
 void SimDevice::HandleWord(const std::string& word) {
     Log("rx " + word);
+    // Only a request opens an exchange: another word to a device never asked
+    // was meant for the one on the cable before it.
+    if (!firstContact_ && word != kWordWrite && word != kWordRead) return Violation(word + " before any request");
     if (state_ == State::Silent) return;
     if (word == kWordWrite) {
         StartProgramming();

@@ -31,6 +31,11 @@ std::string ReportTime(double time) {
 
 }  // namespace
 
+std::string DeviceCodeText(const LineReportRow& row) {
+    if (!row.deviceCode) return {};
+    return *row.deviceCode == 0 ? "—" : std::to_string(*row.deviceCode);
+}
+
 std::vector<LineReportRow> LineReportRows(const std::vector<LineReportRow>& rows, const std::vector<LineItem>& items) {
     std::vector<LineReportRow> all = rows;
     for (const LineItem& item : items) {
@@ -66,8 +71,7 @@ std::string LineReportCsv(const std::vector<LineReportRow>& rows) {
     for (const LineReportRow& row : rows) {
         csv += std::to_string(row.code) + ';' + CsvField(row.object) + ';' + ReportTime(row.time) + ';' +
                (row.newId ? ProgIdText(*row.newId) : std::string()) + ';' + std::string(LineStatusTitle(row.status)) +
-               ';' + CsvField(row.message) + ';' + (row.deviceCode ? std::to_string(*row.deviceCode) : std::string()) +
-               "\r\n";
+               ';' + CsvField(row.message) + ';' + DeviceCodeText(row) + "\r\n";
     }
     return csv;
 }

@@ -17,6 +17,10 @@ std::vector<LineReportRow> LineReportRows(const std::vector<LineReportRow>& rows
 // 0, ожидает: 0. Чужих приборов не записано: 1." over the cards of the line.
 std::string LineSummaryText(const std::vector<LineItem>& items, const std::vector<LineReportRow>& rows);
 
+// The "Код в приборе" of a row: empty when the device was not read, "—" for
+// a device that holds no code (new from the factory, or erased), else the code.
+std::string DeviceCodeText(const LineReportRow& row);
+
 // Header "Код УО;Объект;Время;Новый ID;Состояние;Сообщение;Код в приборе",
 // then a line per row (its time as "2026-12-16 10:20:30"), each ended by CR LF; fields holding ";", a quote or a
 // line break in double quotes, quotes doubled.

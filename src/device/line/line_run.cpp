@@ -6,7 +6,9 @@
 
 #include "db/card/card_fields.h"
 #include "db/card/message_line.h"
+#include "device/device_image.h"
 #include "device/ftdi_controller.h"
+#include "device/line/exchange_watch.h"
 #include "device/line/identity_check.h"
 #include "db/card/read_back_check.h"
 
@@ -132,7 +134,7 @@ LineRun::Step LineRun::WriteItem(LineHost& host, LineItem& item, const SeenDevic
     host.Show(LinePhase::Writing, item);
     // A device keeps its old image until it has taken a whole new one.
     last_ = seen;
-    const ProgOutcome written = WriteOnce(host, card);
+    const ProgOutcome written = WriteOnce(host, item, card);
     if (!written.RunSucceeded) {
         if (written.End == RunEnd::Stopped) {
             item.message = Joined(note, "запись остановлена, прибор не записан");
@@ -183,13 +185,18 @@ LineRun::Wait LineRun::AwaitDevice(LineHost& host, const LineItem& item, bool re
     }
     host.Show(removal ? LinePhase::WaitingForRemoval : LinePhase::WaitingForDevice, item);
     Wait result = Wait::Stopped;
+    // Why nothing comes is told once a probe has found it, never before.
+    bool toldNoDevice = false;
     for (;;) {
         if (StopWanted(host) || stopAfter_.load()) break;
         if (skip_.exchange(false)) {
             result = Wait::Skipped;
             break;
         }
-        read = ReadOnce(host, options_.timing.probeRequests);
+        // While the device just handled still answers, its reads are no news.
+        read = ReadOnce(host, options_.timing.probeRequests, [&host, &item, removal] {
+            if (!removal) host.Show(LinePhase::Reading, item);
+        });
         // A stop or a skip ended the probe: the loop's top tells which.
         if (read.End == RunEnd::Stopped) continue;
         if (!Answered(read)) {
@@ -197,8 +204,9 @@ LineRun::Wait LineRun::AwaitDevice(LineHost& host, const LineItem& item, bool re
             if (removal) {
                 removal = false;
                 last_.reset();
-                host.Show(LinePhase::WaitingForDevice, item);
             }
+            if (!toldNoDevice) host.Show(LinePhase::NoDevice, item);
+            toldNoDevice = true;
         } else if (!removal || (last_->known && read.RunSucceeded && !(Seen(read) == *last_))) {
             result = Wait::Device;
             break;
@@ -211,21 +219,24 @@ LineRun::Wait LineRun::AwaitDevice(LineHost& host, const LineItem& item, bool re
     return result;
 }
 
-ReadOutcome LineRun::ReadOnce(LineHost& host, int requests) {
+ReadOutcome LineRun::ReadOnce(LineHost& host, int requests, std::function<void()> answered) {
     ReadOutcome outcome;
-    const std::unique_ptr<CableDriver> driver = host.NewDriver();
-    FTDI_ReadCtrl link(*driver);
+    ExchangeWatch driver(host.NewDriver(), {std::move(answered), {}});
+    FTDI_ReadCtrl link(driver);
     link.RequestLimit = requests;
+    link.ErrorAfterSilence = false;
     Attach(host, &link);
     ExecuteReading(link, outcome);
     Attach(host, nullptr);
     return outcome;
 }
 
-ProgOutcome LineRun::WriteOnce(LineHost& host, const SettingsEntry_v20& card) {
+ProgOutcome LineRun::WriteOnce(LineHost& host, const LineItem& item, const SettingsEntry_v20& card) {
     ProgOutcome outcome;
-    const std::unique_ptr<CableDriver> driver = host.NewDriver();
-    FTDI_Controller link(*driver);
+    const int total = card.Version == 1 ? kImageLengthGen1 : kImageLengthGen2;
+    ExchangeWatch driver(host.NewDriver(),
+                         {{}, [&host, &item, total](int sent) { host.WriteProgress(item, sent, total); }});
+    FTDI_Controller link(driver);
     link.RequestLimit = options_.timing.deviceRequests;
     Attach(host, &link);
     ExecuteProgramming(link, card, random_, outcome);

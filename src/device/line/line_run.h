@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -69,6 +70,9 @@ public:
     virtual double Now() = 0;
     // What the line does now, on the card `item`.
     virtual void Show(LinePhase, const LineItem&) {}
+    // How much of the card `item` has gone to its device: `sent` of `total`
+    // image bytes, after each frame of the write.
+    virtual void WriteProgress(const LineItem&, int /*sent*/, int /*total*/) {}
     // The item at `index` of the queue has a new status or message.
     virtual void ItemChanged(std::size_t, const LineItem&) {}
     // A row was added to the report.
@@ -123,8 +127,9 @@ private:
     Step RunItem(LineHost& host, LineItem& item);
     Step WriteItem(LineHost& host, LineItem& item, const SeenDevice& seen, const std::string& note);
     Wait AwaitDevice(LineHost& host, const LineItem& item, bool removal, ReadOutcome& read);
-    ReadOutcome ReadOnce(LineHost& host, int requests);
-    ProgOutcome WriteOnce(LineHost& host, const SettingsEntry_v20& card);
+    // `answered` runs once the device has taken up the request.
+    ReadOutcome ReadOnce(LineHost& host, int requests, std::function<void()> answered = {});
+    ProgOutcome WriteOnce(LineHost& host, const LineItem& item, const SettingsEntry_v20& card);
     void Attach(LineHost& host, FTDI_Controller* link);
     // Sleeps, waking early for a stop or a skip.
     void Pause(LineHost& host, int milliseconds);

@@ -15,15 +15,27 @@ std::string AttachDeviceText(const LineItem& item) { return "Подключит�
 std::string LinePhaseText(LinePhase phase, const LineItem& item) {
     switch (phase) {
         case LinePhase::WaitingForOperator: return AttachDeviceText(item);
-        case LinePhase::WaitingForDevice:
+        case LinePhase::WaitingForDevice: return "Ожидание прибора для карточки " + LineCardName(item) + "…";
+        case LinePhase::NoDevice:
             return "Ожидание прибора для карточки " + LineCardName(item) +
                    ": порт не открывается или прибор не отвечает";
         case LinePhase::WaitingForRemoval:
             return "Отключите прибор: следующий, для карточки " + LineCardName(item) +
                    ", будет принят, когда этот перестанет отвечать";
+        case LinePhase::Reading: return "Чтение прибора для карточки " + LineCardName(item) + "…";
         case LinePhase::Writing: return "Запись карточки " + LineCardName(item) + "…";
         case LinePhase::Recording: return "Сохранение карточки " + LineCardName(item) + "…";
         case LinePhase::Checking: return "Проверка записи карточки " + LineCardName(item) + "…";
     }
     return {};
+}
+
+std::string_view LineActivityTitle(LinePhase phase) {
+    switch (phase) {
+        case LinePhase::Reading: return "чтение";
+        case LinePhase::Writing: return "запись";
+        case LinePhase::Recording: return "сохранение";
+        case LinePhase::Checking: return "проверка";
+        default: return {};
+    }
 }

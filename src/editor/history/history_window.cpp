@@ -71,6 +71,12 @@ QString CardValueShown(const SettingsEntry_v20& card, const CardField& field, bo
 
 enum Column { kWhen, kWho, kWhat, kField, kBefore, kAfter };
 
+// A value as shown, read whole in its tool tip where the column cuts it short.
+void SetCell(QTreeWidgetItem& row, int column, const QString& text) {
+    row.setText(column, text);
+    row.setToolTip(column, text);
+}
+
 }  // namespace
 
 HistoryWindow::HistoryWindow(const std::filesystem::path& journal, const SettingsEntry_v20& current, QWidget* parent)
@@ -82,6 +88,7 @@ HistoryWindow::HistoryWindow(const std::filesystem::path& journal, const Setting
 
     summary_ = new QLabel(QStringLiteral("Чтение журнала…"), this);
     summary_->setObjectName(QStringLiteral("HistorySummary"));
+    summary_->setWordWrap(true);
 
     entries_ = new QTreeWidget(this);
     entries_->setObjectName(QStringLiteral("HistoryEntries"));
@@ -114,6 +121,7 @@ HistoryWindow::HistoryWindow(const std::filesystem::path& journal, const Setting
     since_->setColumnWidth(1, 250);
     sinceNote_ = new QLabel(sinceBox);
     sinceNote_->setObjectName(QStringLiteral("SinceProgrammedNote"));
+    sinceNote_->setWordWrap(true);
     auto* sinceLayout = new QVBoxLayout(sinceBox);
     sinceLayout->addWidget(sinceNote_);
     sinceLayout->addWidget(since_);
@@ -178,6 +186,7 @@ void HistoryWindow::FillEntries() {
         head->setData(kWhen, Qt::UserRole, static_cast<int>(i));
         head->setText(kWhen, TimeShown(entry.stamp.time));
         head->setText(kWho, QString::fromStdString(entry.stamp.user + "@" + entry.stamp.host));
+        head->setToolTip(kWho, head->text(kWho));
         head->setText(kWhat, ActionShown(entry));
         head->setToolTip(kWhat, QString::fromStdString(entry.file.empty() ? entry.stamp.time : entry.file));
         QFont bold = head->font(kWhen);
@@ -214,8 +223,9 @@ void HistoryWindow::FillEntries() {
             row->setText(kField, FieldTitle(change));
             row->setToolTip(kField, QString::fromStdString(change.field));
             if (entry.form != ChangeForm::Created)
-                row->setText(kBefore, ValueShown(change.field, change.before, secret));
-            if (entry.form != ChangeForm::Removed) row->setText(kAfter, ValueShown(change.field, change.after, secret));
+                SetCell(*row, kBefore, ValueShown(change.field, change.before, secret));
+            if (entry.form != ChangeForm::Removed)
+                SetCell(*row, kAfter, ValueShown(change.field, change.after, secret));
             row = nullptr;
         }
         if (static_cast<int>(i) == selected) head->setSelected(true);
@@ -255,8 +265,8 @@ void HistoryWindow::FillSinceProgrammed() {
         auto* row = new QTreeWidgetItem(since_);
         row->setText(0, Utf8(field->title));
         row->setToolTip(0, Utf8(field->name));
-        row->setText(1, CardValueShown(check.device, *field, showSecrets));
-        row->setText(2, CardValueShown(check.expected, *field, showSecrets));
+        SetCell(*row, 1, CardValueShown(check.device, *field, showSecrets));
+        SetCell(*row, 2, CardValueShown(check.expected, *field, showSecrets));
     }
     if (check.GenerationDiffers()) {
         auto* row = new QTreeWidgetItem(since_);

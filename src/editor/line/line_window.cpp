@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -66,11 +67,13 @@ std::string EndText(LineEnd end) {
 }  // namespace
 
 LineWindow::LineWindow(CardDatabase& db, const std::vector<int>& selectedSlots, const ProgrammedDevices& devices,
-                       Prompts& prompts, CableDriverFactory factory, std::function<double()> now, QWidget* parent)
+                       bool devicesRead, Prompts& prompts, CableDriverFactory factory, std::function<double()> now,
+                       QWidget* parent)
     : QDialog(parent),
       db_(db),
       selectedSlots_(selectedSlots),
       devices_(devices),
+      devicesRead_(devicesRead),
       prompts_(prompts),
       factory_(std::move(factory)),
       now_(std::move(now)) {
@@ -82,10 +85,9 @@ LineWindow::LineWindow(CardDatabase& db, const std::vector<int>& selectedSlots, 
 
     auto* source = new QGroupBox(QStringLiteral("Карточки"), this);
     auto* sourceRow = new QHBoxLayout(source);
-    const std::size_t stale = StaleQueue(db_.cards, devices_).size();
     const std::size_t selected = SlotsQueue(db_.cards, selectedSlots_, devices_).size();
     anySelected_ = selected > 0;
-    staleSource_ = new QRadioButton(QStringLiteral("Требуют программирования (%1)").arg(stale), source);
+    staleSource_ = new QRadioButton(source);
     staleSource_->setObjectName(QStringLiteral("staleSource"));
     selectedSource_ = new QRadioButton(QStringLiteral("Выбранные в списке (%1)").arg(selected), source);
     selectedSource_->setObjectName(QStringLiteral("selectedSource"));
@@ -101,6 +103,9 @@ LineWindow::LineWindow(CardDatabase& db, const std::vector<int>& selectedSlots, 
                                        QStringLiteral("Состояние"), QStringLiteral("ID"), QStringLiteral("Сообщение")});
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    table_->setWordWrap(true);
+    // A scroll bar that came and went would narrow the messages and wrap them anew.
+    table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     table_->verticalHeader()->hide();
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->setColumnWidth(kIncluded, 28);
@@ -116,7 +121,7 @@ LineWindow::LineWindow(CardDatabase& db, const std::vector<int>& selectedSlots, 
     order->addWidget(down_);
     order->addStretch();
     queueRow->addLayout(order);
-    layout->addLayout(queueRow);
+    layout->addLayout(queueRow, 1);
 
     automatic_ = new QCheckBox(QStringLiteral("Автоматически"), this);
     automatic_->setObjectName(QStringLiteral("autoBox"));
@@ -124,31 +129,49 @@ LineWindow::LineWindow(CardDatabase& db, const std::vector<int>& selectedSlots, 
         QStringLiteral("Следующий прибор принимается без кнопки: когда записанный перестал отвечать и ответил новый"));
     layout->addWidget(automatic_);
 
+    // The texts sit between the queue and the buttons: a longer one takes
+    // height from the queue, and the buttons keep their place at the bottom.
+    auto* phaseRow = new QHBoxLayout;
     phase_ = new QLabel(this);
     phase_->setObjectName(QStringLiteral("phaseLabel"));
     phase_->setWordWrap(true);
     QFont bold = phase_->font();
     bold.setBold(true);
     phase_->setFont(bold);
-    layout->addWidget(phase_);
+    phaseRow->addWidget(phase_, 1);
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName(QStringLiteral("writeProgress"));
+    progress_->setToolTip(QStringLiteral("Сколько данных карточки передано в прибор"));
+    progress_->setFixedWidth(200);
+    QSizePolicy keepPlace = progress_->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    progress_->setSizePolicy(keepPlace);
+    progress_->hide();
+    phaseRow->addWidget(progress_, 0, Qt::AlignTop);
+    layout->addLayout(phaseRow);
     note_ = new QLabel(this);
     note_->setObjectName(QStringLiteral("noteLabel"));
     note_->setWordWrap(true);
+    note_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    note_->setMinimumHeight(2 * note_->fontMetrics().lineSpacing());
+    note_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     layout->addWidget(note_);
+    summary_ = new QLabel(this);
+    summary_->setObjectName(QStringLiteral("summaryLabel"));
+    summary_->setWordWrap(true);
+    summary_->setMinimumHeight(summary_->fontMetrics().lineSpacing());
+    layout->addWidget(summary_);
 
     auto* runRow = new QHBoxLayout;
     start_ = Button("startBtn", "Начать", this);
     attached_ = Button("attachedBtn", "Прибор подключён", this);
+    // Enter answers the line's question as the button does, whatever has the focus.
+    attached_->setDefault(true);
     skip_ = Button("skipBtn", "Пропустить", this);
     stop_ = Button("stopBtn", "Стоп", this);
     for (QPushButton* button : {start_, attached_, skip_, stop_}) runRow->addWidget(button);
     runRow->addStretch();
     layout->addLayout(runRow);
-
-    summary_ = new QLabel(this);
-    summary_->setObjectName(QStringLiteral("summaryLabel"));
-    summary_->setWordWrap(true);
-    layout->addWidget(summary_);
     auto* endRow = new QHBoxLayout;
     retry_ = Button("retryBtn", "Повторить неудачные", this);
     report_ = Button("reportBtn", "Сохранить отчёт...", this);
@@ -162,9 +185,15 @@ LineWindow::LineWindow(CardDatabase& db, const std::vector<int>& selectedSlots, 
     (selected > 1 ? selectedSource_ : staleSource_)->setChecked(true);
     connect(staleSource_, &QRadioButton::toggled, this, &LineWindow::FillQueue);
     connect(table_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* cell) {
-        if (line_ || cell->column() != kIncluded) return;
+        if (line_ || !devicesRead_ || cell->column() != kIncluded) return;
         queue_[static_cast<std::size_t>(cell->row())].included = cell->checkState() == Qt::Checked;
         UpdateButtons();
+    });
+    // A message wraps at the width its column has now.
+    connect(table_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
+        if (column != kMessage) return;
+        for (std::size_t row = 0; row < queue_.size(); ++row)
+            if (!queue_[row].message.empty()) FitRow(static_cast<int>(row));
     });
     connect(up_, &QPushButton::clicked, this, [this] { MoveSelected(-1); });
     connect(down_, &QPushButton::clicked, this, [this] { MoveSelected(1); });
@@ -191,30 +220,44 @@ const std::vector<LineItem>& LineWindow::items() const { return queue_; }
 
 std::vector<LineReportRow> LineWindow::reportRows() const { return LineReportRows(rows_, queue_); }
 
+void LineWindow::TakeDevices() {
+    devicesRead_ = true;
+    FillQueue();
+}
+
 void LineWindow::FillQueue() {
     if (line_) return;
-    queue_ =
-        staleSource_->isChecked() ? StaleQueue(db_.cards, devices_) : SlotsQueue(db_.cards, selectedSlots_, devices_);
+    std::vector<LineItem> stale = StaleQueue(db_.cards, devices_);
+    staleSource_->setText(QStringLiteral("Требуют программирования (%1)").arg(stale.size()));
+    queue_ = staleSource_->isChecked() ? std::move(stale) : SlotsQueue(db_.cards, selectedSlots_, devices_);
     const QSignalBlocker blocker(table_);
     table_->setRowCount(static_cast<int>(queue_.size()));
     for (std::size_t row = 0; row < queue_.size(); ++row) ShowRow(static_cast<int>(row), queue_[row]);
-    phase_->setText(queue_.empty()
-                        ? QStringLiteral("Нет карточек для программирования.")
-                        : QStringLiteral("Подключите кабель, выберите порядок карточек и нажмите «Начать»."));
+    if (!devicesRead_)
+        phase_->setText(QStringLiteral("Чтение журнала изменений: какие карточки требуют программирования…"));
+    else if (queue_.empty())
+        phase_->setText(QStringLiteral("Нет карточек для программирования."));
+    else
+        phase_->setText(QStringLiteral("Подключите кабель, выберите порядок карточек и нажмите «Начать»."));
     UpdateButtons();
 }
 
 void LineWindow::ShowRow(int row, const LineItem& item) {
     const QSignalBlocker blocker(table_);
     auto* included = new QTableWidgetItem;
-    included->setFlags(line_ ? Qt::ItemIsEnabled : Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+    included->setFlags(line_ || !devicesRead_ ? Qt::ItemIsEnabled : Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
     included->setCheckState(item.included ? Qt::Checked : Qt::Unchecked);
     table_->setItem(row, kIncluded, included);
     table_->setItem(row, kCode, Cell(QString::number(item.code)));
+    // Texts the column may cut short read whole in their tool tips.
     table_->setItem(row, kObject, Cell(Utf8(item.object)));
-    table_->setItem(row, kStatus, Cell(item.included ? Utf8(LineStatusTitle(item.status)) : QStringLiteral("—")));
+    table_->item(row, kObject)->setToolTip(Utf8(item.object));
+    QString status = item.included ? Utf8(LineStatusTitle(item.status)) : QStringLiteral("—");
+    if (row == currentRow_ && !activity_.isEmpty()) status = activity_;
+    table_->setItem(row, kStatus, Cell(status));
     table_->setItem(row, kId, Cell(item.newId ? Utf8(ProgIdText(*item.newId)) : QString()));
     table_->setItem(row, kMessage, Cell(Utf8(item.message)));
+    table_->item(row, kMessage)->setToolTip(Utf8(item.message));
     const QColor colour = StatusColour(item.status);
     for (int column = 0; column < kColumns; ++column) {
         QTableWidgetItem* cell = table_->item(row, column);
@@ -223,6 +266,19 @@ void LineWindow::ShowRow(int row, const LineItem& item) {
         font.setBold(row == currentRow_);
         cell->setFont(font);
     }
+    FitRow(row);
+}
+
+void LineWindow::FitRow(int row) {
+    // A message wraps onto as many lines as it takes; rows without one keep
+    // the rows' own height, and a queue of thousands is never measured.
+    const int standard = table_->verticalHeader()->defaultSectionSize();
+    int height = standard;
+    if (!queue_[static_cast<std::size_t>(row)].message.empty()) {
+        table_->resizeRowToContents(row);
+        height = std::max(standard, table_->rowHeight(row));
+    }
+    if (table_->rowHeight(row) != height) table_->setRowHeight(row, height);
 }
 
 void LineWindow::MoveSelected(int delta) {
@@ -258,6 +314,7 @@ void LineWindow::StartClick() {
     summary_->clear();
     LineWorker::Handlers handlers;
     handlers.show = [this](LinePhase phase, const LineItem& item) { OnShow(phase, item); };
+    handlers.writeProgress = [this](int sent, int total) { OnWriteProgress(sent, total); };
     handlers.itemChanged = [this](std::size_t index, const LineItem& item) { OnItemChanged(index, item); };
     handlers.rowAdded = [this](const LineReportRow& row) { OnRowAdded(row); };
     handlers.writeForeign = [this](const LineItem&, const std::string& text) { return AskForeign(text); };
@@ -321,10 +378,18 @@ void LineWindow::ReportClick() {
 }
 
 void LineWindow::OnShow(LinePhase phase, const LineItem& item) {
+    activity_ = Utf8(LineActivityTitle(phase));
+    if (phase != LinePhase::Writing) progress_->hide();
     if (stopping_) return;
     waitingForOperator_ = phase == LinePhase::WaitingForOperator;
-    waitingForDevice_ = phase == LinePhase::WaitingForDevice || phase == LinePhase::WaitingForRemoval;
+    waitingForDevice_ =
+        phase == LinePhase::WaitingForDevice || phase == LinePhase::NoDevice || phase == LinePhase::WaitingForRemoval;
     phase_->setText(Utf8(LinePhaseText(phase, item)));
+    if (phase == LinePhase::Writing) {
+        progress_->setRange(0, 1);
+        progress_->setValue(0);
+        progress_->show();
+    }
     const auto found = std::find_if(queue_.begin(), queue_.end(),
                                     [&item](const LineItem& queued) { return queued.slot == item.slot; });
     const int previous = currentRow_;
@@ -337,9 +402,16 @@ void LineWindow::OnShow(LinePhase phase, const LineItem& item) {
     UpdateButtons();
 }
 
+void LineWindow::OnWriteProgress(int sent, int total) {
+    progress_->setRange(0, total);
+    progress_->setValue(std::min(sent, total));
+}
+
 void LineWindow::OnItemChanged(std::size_t index, const LineItem& item) {
     if (index >= queue_.size()) return;
     queue_[index] = item;
+    // The card has its result: what was done with its device is over.
+    if (static_cast<int>(index) == currentRow_) activity_.clear();
     ShowRow(static_cast<int>(index), item);
 }
 
@@ -381,6 +453,8 @@ void LineWindow::OnEnded() {
     rows_ = line_->Rows();
     const int previous = currentRow_;
     currentRow_ = -1;
+    activity_.clear();
+    progress_->hide();
     if (previous >= 0 && previous < static_cast<int>(queue_.size()))
         ShowRow(previous, queue_[static_cast<std::size_t>(previous)]);
     waitingForOperator_ = waitingForDevice_ = stopping_ = false;
@@ -424,12 +498,13 @@ void LineWindow::UpdateButtons() {
     const bool anyFailed = std::any_of(queue_.begin(), queue_.end(), [](const LineItem& item) {
         return item.included && (item.status == LineStatus::Failed || item.status == LineStatus::Differs);
     });
-    staleSource_->setEnabled(!started);
-    selectedSource_->setEnabled(!started && anySelected_);
-    up_->setEnabled(!started && !queue_.empty());
-    down_->setEnabled(!started && !queue_.empty());
+    const bool editable = !started && devicesRead_;
+    staleSource_->setEnabled(editable);
+    selectedSource_->setEnabled(editable && anySelected_);
+    up_->setEnabled(editable && !queue_.empty());
+    down_->setEnabled(editable && !queue_.empty());
     automatic_->setEnabled(!running);
-    start_->setEnabled(!running && anyWaiting);
+    start_->setEnabled(!running && anyWaiting && devicesRead_);
     attached_->setEnabled(running && waitingForOperator_ && !stopping_);
     skip_->setEnabled(running && (waitingForOperator_ || waitingForDevice_) && !stopping_);
     stop_->setEnabled(running && !stopping_);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -19,6 +20,7 @@ class Prompts;
 class QCheckBox;
 class QEventLoop;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QTableWidget;
@@ -32,9 +34,12 @@ class LineWindow : public QDialog {
 public:
     // Stamps and saves the cards of `db` it programs; `selectedSlots` are the
     // rows selected in the main window's list; `devices`, the journal's runs,
-    // say which cards need programming.
+    // say which cards need programming. Until they are read (`devicesRead`
+    // false) the queue stands on the cards' dates and can be neither edited
+    // nor started: TakeDevices tells when they have come.
     LineWindow(CardDatabase& db, const std::vector<int>& selectedSlots, const ProgrammedDevices& devices,
-               Prompts& prompts, CableDriverFactory factory, std::function<double()> now, QWidget* parent = nullptr);
+               bool devicesRead, Prompts& prompts, CableDriverFactory factory, std::function<double()> now,
+               QWidget* parent = nullptr);
     ~LineWindow() override;
 
     bool running() const { return worker_ != nullptr; }
@@ -53,6 +58,9 @@ signals:
 
 public slots:
     void reject() override;
+    // The journal's runs are in `devices` now: before the start the queue is
+    // made again on them.
+    void TakeDevices();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -60,6 +68,8 @@ protected:
 private:
     void FillQueue();
     void ShowRow(int row, const LineItem& item);
+    // The row's height for its message (queue_'s item at `row`).
+    void FitRow(int row);
     void MoveSelected(int delta);
     void StartClick();
     void StopClick();
@@ -67,6 +77,7 @@ private:
     void RetryClick();
     void ReportClick();
     void OnShow(LinePhase phase, const LineItem& item);
+    void OnWriteProgress(int sent, int total);
     void OnItemChanged(std::size_t index, const LineItem& item);
     void OnRowAdded(const LineReportRow& row);
     bool AskForeign(const std::string& text);
@@ -80,6 +91,7 @@ private:
     CardDatabase& db_;
     std::vector<int> selectedSlots_;
     const ProgrammedDevices& devices_;
+    bool devicesRead_;
     bool anySelected_ = false;  // a card in use among them
     Prompts& prompts_;
     CableDriverFactory factory_;
@@ -96,6 +108,8 @@ private:
     bool stopping_ = false;
     bool closing_ = false;
     int currentRow_ = -1;
+    // What the line does with the current row's device ("запись" …); empty while it waits.
+    QString activity_;
 
     QRadioButton* staleSource_ = nullptr;
     QRadioButton* selectedSource_ = nullptr;
@@ -104,6 +118,7 @@ private:
     QPushButton* down_ = nullptr;
     QCheckBox* automatic_ = nullptr;
     QLabel* phase_ = nullptr;
+    QProgressBar* progress_ = nullptr;
     QLabel* note_ = nullptr;
     QLabel* summary_ = nullptr;
     QPushButton* start_ = nullptr;

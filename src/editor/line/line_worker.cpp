@@ -55,6 +55,10 @@ void LineWorker::Show(LinePhase phase, const LineItem& item) {
     QMetaObject::invokeMethod(receiver_, [show = handlers_.show, phase, item] { show(phase, item); });
 }
 
+void LineWorker::WriteProgress(const LineItem&, int sent, int total) {
+    QMetaObject::invokeMethod(receiver_, [progress = handlers_.writeProgress, sent, total] { progress(sent, total); });
+}
+
 void LineWorker::ItemChanged(std::size_t index, const LineItem& item) {
     QMetaObject::invokeMethod(receiver_, [changed = handlers_.itemChanged, index, item] { changed(index, item); });
 }

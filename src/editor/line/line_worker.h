@@ -20,6 +20,7 @@ public:
     // Each runs on the receiver's thread.
     struct Handlers {
         std::function<void(LinePhase, const LineItem&)> show;
+        std::function<void(int, int)> writeProgress;
         std::function<void(std::size_t, const LineItem&)> itemChanged;
         std::function<void(const LineReportRow&)> rowAdded;
         std::function<bool(const LineItem&, const std::string&)> writeForeign;
@@ -47,6 +48,7 @@ private:
                      const std::vector<std::string>& fields) override;
     double Now() override { return now_(); }
     void Show(LinePhase phase, const LineItem& item) override;
+    void WriteProgress(const LineItem& item, int sent, int total) override;
     void ItemChanged(std::size_t index, const LineItem& item) override;
     void RowAdded(const LineReportRow& row) override;
 

@@ -124,6 +124,7 @@ void CardListModel::SetDevices(ProgrammedDevices devices) {
         staleCount_ += Stale(row);
     }
     emit dataChanged(index(0, 0), index(kCardSlots - 1, 0), {Qt::DecorationRole, Qt::ToolTipRole});
+    emit devicesRead();
 }
 
 void CardListModel::NoteProgram(const HistoryEntry& program) {

@@ -41,6 +41,8 @@ public:
     // A device read back and compared with its card: the state stands on how that went.
     void NoteCheck(const HistoryEntry& check);
     const ProgrammedDevices& Devices() const { return devices_; }
+    // The journal's runs have come (SetDevices); until then the cards' dates decide.
+    bool DevicesRead() const { return devicesRead_; }
 
     // The device state of the card in that slot; nothing for an empty slot.
     std::optional<DeviceState> State(int slot) const {
@@ -55,6 +57,10 @@ public:
     // cell holds: a text without it is found here exactly when one cell holds it.
     const QString& LowerCells(int slot) const { return rows_[slot].lower; }
     static constexpr QChar kCellSeparator = QChar(0);
+
+signals:
+    // SetDevices has worked out every row's state on the journal's runs.
+    void devicesRead();
 
 private:
     struct RowTexts {

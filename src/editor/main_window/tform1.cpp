@@ -15,6 +15,7 @@
 
 #include "db/storage/card_file.h"
 #include "editor/card_form/card_controls.h"
+#include "editor/main_window/card_list_growth.h"
 #include "editor/main_window/card_list_model.h"
 #include "editor/card_form/cp1251_validator.h"
 #include "editor/card_form/device_settings_form.h"
@@ -23,6 +24,7 @@
 #include "editor/card_form/shown_text.h"
 #include "editor/main_window/stale_filter.h"
 #include "editor/main_window/tform1_controls.h"
+#include "editor/main_window/window_size_setting.h"
 #include "ui_device_settings_form.h"
 #include "ui_tform1.h"
 
@@ -34,6 +36,7 @@ constexpr int kColumnWidths[kCardListColumns] = {64, 76, 94, 388, 165, 200};
 constexpr int kRowHeight = 20;
 constexpr int kVisibleRows = 5;
 constexpr int kCodeColumn = 1;
+constexpr int kObjectColumn = 3;
 // The longest code a card can hold.
 constexpr const char* kWidestCode = "4294967295";
 
@@ -84,11 +87,11 @@ TForm1::TForm1(Prompts& prompts, Clock now, QWidget* parent)
     setWindowTitle(caption);
     setWindowIcon(ProgramIcon());
 
+    // The first size is also the smallest; what the operator adds goes to the card list.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(kClientWidth, kClientHeight);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    setMinimumSize(kClientWidth, kClientHeight);
+    resize(kClientWidth, kClientHeight);
 
     ui_->Image1->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(24, 24));
     ui_->SpeedButton3->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
@@ -132,6 +135,16 @@ TForm1::TForm1(Prompts& prompts, Clock now, QWidget* parent)
     grid->horizontalHeader()->setHighlightSections(false);
     grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     SizeCardList(grid);
+    growth_ = std::make_unique<CardListGrowth>(grid, kObjectColumn, kRowHeight,
+                                               std::vector<QWidget*>{ui_->GroupBox1, ui_->settings, ui_->HistoryBtn,
+                                                                     ui_->Panel1},
+                                               QSize(kClientWidth, kClientHeight));
+    const std::optional<WindowSizeSetting> remembered = RememberedWindowSize();
+    if (remembered) resize(remembered->size.expandedTo(minimumSize()));
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    // Last: a move or a resize ends the maximised state.
+    if (remembered && remembered->maximized) setWindowState(windowState() | Qt::WindowMaximized);
     staleFilter_ = new StaleFilter(ui_->StaleFilterBox, grid, model_, this);
 
     ConnectHandlers();
@@ -240,7 +253,14 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm1::closeEvent(QCloseEvent* event) {
     FormClose();
+    RememberWindowSize({isMaximized() ? normalGeometry().size() : size(), isMaximized()});
     event->accept();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    // Sizes set while the window is being built come before the places are taken.
+    if (growth_) growth_->Fit(size());
 }
 
 void TForm1::FillCardList() {

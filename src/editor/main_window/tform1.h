@@ -22,6 +22,7 @@
 #include "print/print_options.h"
 #include "version.h"
 
+class CardListGrowth;
 class CardListModel;
 class StaleFilter;
 class DeviceRunController;
@@ -81,6 +82,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private slots:
@@ -180,6 +182,7 @@ private:
     std::unique_ptr<Controls> c_;
     std::unique_ptr<CardDatabase> db_;
     CardListModel* model_ = nullptr;
+    std::unique_ptr<CardListGrowth> growth_;
     QThread* devicesReader_ = nullptr;
     StaleFilter* staleFilter_ = nullptr;
     int selectedSlot_ = -1;

@@ -22,7 +22,10 @@ void TForm1::lineActionClick() {
     // Rows the device-state filter hides are not the operator's choice.
     for (const QModelIndex& index : ui_->SetsGrid->selectionModel()->selectedRows())
         if (!ui_->SetsGrid->isRowHidden(index.row())) selected.push_back(index.row());
-    LineWindow window(*db_, selected, model_->Devices(), prompts_, runs_->driverFactory(), now_, this);
+    LineWindow window(*db_, selected, model_->Devices(), model_->DevicesRead(), prompts_, runs_->driverFactory(), now_,
+                      this);
+    // Opened before the journal's runs were read, the window takes them when they come.
+    connect(model_, &CardListModel::devicesRead, &window, &LineWindow::TakeDevices);
     connect(&window, &LineWindow::programmed, model_, &CardListModel::NoteProgram);
     connect(&window, &LineWindow::checked, model_, &CardListModel::NoteCheck);
     window.exec();
