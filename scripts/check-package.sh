@@ -53,7 +53,10 @@ done
 # The Russian pages' files: each entry of "ФАЙЛЫ" a paragraph of its own (a
 # file name after the paragraph macro), and the journal's entry names every
 # kind of entry the journal holds.
-actions=$(sed -n 's/^constexpr std::string_view kActionKeys\[\] = {\(.*\)};/\1/p' src/db/history/change_history.cpp | tr -d '",')
+# The list may wrap over several lines as the formatter lays it out.
+actions=$(awk '/^constexpr std::string_view kActionKeys\[\] = \{/ { inside = 1 }
+               inside { print } inside && /};/ { exit }' src/db/history/change_history.cpp |
+          sed 's/^.*= {//; s/};.*$//' | tr -d '",' | tr -s ' \n' ' ')
 [ -n "$actions" ] || fail "the journal's kinds of entry are not found in the source"
 for page in uoo9kt uoo9kt-cli; do
   source=$(zcat "$unpacked/usr/share/man/ru/man1/$page.1.gz")
