@@ -8,7 +8,7 @@
 # server runs as nobody, since PostgreSQL refuses to run as root.
 set -euo pipefail
 action=${1:?start or stop}
-state=${2:?state folder}
+state=$(realpath -m "${2:?state folder}")
 
 bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
 [ -x "$bin/pg_ctl" ] || { echo "PostgreSQL is missing: bash scripts/install-deps.sh" >&2; exit 1; }
@@ -21,6 +21,7 @@ stop() {
   [ -f "$state/cluster" ] || return 0
   local dir
   dir=$(cat "$state/cluster")
+  cd /
   if [ -d "$dir/data" ]; then as_server "$bin/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1 || true; fi
   rm -rf "$dir"
   rm -f "$state/cluster" "$state/conninfo"
@@ -34,7 +35,9 @@ case "$action" in
     echo "$dir" >"$state/cluster"
     if [ "$(id -u)" -eq 0 ]; then chown nobody:nogroup "$dir"; fi
     chmod 755 "$dir"
-    as_server "$bin/initdb" -D "$dir/data" -U uoo9kt_test --auth-local=trust --no-sync --no-locale -E UTF8 >"$dir/initdb.log"
+    # The server's user may not be able to enter the build tree.
+    cd "$dir"
+    as_server "$bin/initdb" -D "$dir/data" -U uoo9kt_test --auth-local=trust --no-sync --no-locale -E UTF8 >"$dir/initdb.log" 2>&1
     cat >"$dir/data/pg_hba.conf" <<HBA
 local all uoo9kt_test trust
 local all all scram-sha-256
