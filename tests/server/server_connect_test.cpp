@@ -7,7 +7,10 @@
 
 #include <cstdlib>
 
+#include "db/platform/local_system.h"
+#include "db/storage/card_database.h"
 #include "server_test.h"
+#include "support/test_cards.h"
 
 namespace fs = std::filesystem;
 
@@ -78,6 +81,36 @@ TEST_F(ServerConnectTest, EachFailureToConnectHasItsOwnMessage) {
     const ProcessResult noRights = As(without, {"list"});
     EXPECT_EQ(noRights.status, 1);
     EXPECT_EQ(noRights.err.rfind("Недостаточно прав на сервере: ", 0), 0u) << noRights.err;
+}
+
+// The README's way: the database's owner, who may create roles but is no
+// superuser, makes the schema and pushes a file; the journal's lines keep
+// their authors, and an operator's login reads the cards.
+TEST_F(ServerConnectTest, TheDatabasesOwnerSetsItUp) {
+    const std::string owner = MakeRole("", "owner-pw");
+    Admin().Exec("ALTER ROLE " + owner + " CREATEROLE");
+    Admin().Exec("ALTER DATABASE " + DatabaseName() + " OWNER TO " + owner);
+    auto db = std::make_unique<CardDatabase>(kDatabaseFileName);
+    db->cards[0] = RealisticCard(100, 1);
+    db->NoteCardChange(HistoryAction::Save, 0, EmptyCard());
+    ASSERT_TRUE(db->Save({}));
+
+    PasswordFile(owner, "owner-pw");
+    const ProcessResult init = As(owner, {"server", "init"});
+    ASSERT_EQ(init.status, 0) << init.err;
+    const ProcessResult push = As(owner, {"server", "push", kDatabaseFileName});
+    ASSERT_EQ(push.status, 0) << push.err;
+    EXPECT_EQ(push.out, "Карточек: 1, записей журнала изменений: 1\n");
+    const PgResult journal = Admin().Exec("SELECT username, pushed FROM uoo9kt.journal");
+    ASSERT_EQ(journal.Rows(), 1);
+    EXPECT_EQ(journal.Value(0, 0), AccountUserName());
+    EXPECT_EQ(journal.Value(0, 1), "t");
+
+    const std::string operator_ = MakeRole("uoo9kt_operator", "operator-pw");
+    PasswordFile(operator_, "operator-pw");
+    const ProcessResult listed = As(operator_, {"show", "100"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out, Cli({"show", "100"}).out);
 }
 
 // Until they work on a server, the writing commands refuse there at once and

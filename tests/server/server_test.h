@@ -16,8 +16,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // The test's database, as `--server` takes it.
+    // The test's database, as `--server` takes it, and its name.
     const std::string& Conninfo() const { return conninfo_; }
+    const std::string& DatabaseName() const { return database_; }
     // The CLI with --server on the test's database.
     ProcessResult ServerCli(std::vector<std::string> args);
     // A connection of the cluster's superuser to the test's database.
