@@ -54,7 +54,8 @@ TEST_F(ServerReadTest, ReadingCommandsAnswerAsOnTheFile) {
     fs::path older = journal;
     older += ".1";
     fs::rename(journal, older);
-    { std::ofstream(older, std::ios::app) << "{\"action\":\"save\",\"tor\n"; }
+    // A line cut short, in the middle of a letter: kept byte for byte, counted as damaged.
+    { std::ofstream(older, std::ios::app) << "{\"action\":\"save\",\"object\":\"\xD0\n"; }
     SettingsEntry_v20 changed = Loaded()->cards[0];
     SetCardText(changed.Pin1, "9999");
     changed.EditDate = 46000.5;
@@ -62,6 +63,9 @@ TEST_F(ServerReadTest, ReadingCommandsAnswerAsOnTheFile) {
     SaveCard(5, RealisticCard(105, 5));
 
     Init();
+    // The journal a command read from the server lies in the temporary folder only while it runs.
+    fs::create_directory("tmp");
+    ::setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
     const ProcessResult pushed = ServerCli({"server", "push", kDatabaseFileName});
     ASSERT_EQ(pushed.status, 0) << pushed.err;
     // The server's copy alone answers from now on.
@@ -129,6 +133,10 @@ TEST_F(ServerReadTest, ReadingCommandsAnswerAsOnTheFile) {
         ASSERT_EQ(server.status, 0) << words[0] << server.err;
         EXPECT_EQ(PdfText("server.pdf", true), PdfText("file.pdf", true)) << words[0];
     }
+    for (const fs::directory_entry& left : fs::directory_iterator("tmp")) {
+        // Qt's runtime folder, which the printouts make on the file too, is no copy of the server's.
+        EXPECT_EQ(left.path().filename().string().rfind("uoo9kt-", 0), std::string::npos) << left.path();
+    }
     const ProcessResult unknown = ServerCli({"sheet", "999", "--pdf", "none.pdf"});
     EXPECT_EQ(unknown.status, 1);
     EXPECT_EQ(unknown.err, "Карточка с кодом УО 999 не найдена\n");
@@ -145,8 +153,6 @@ TEST_F(ServerReadTest, AnEmptyServerHasNoCards) {
     ASSERT_EQ(ServerCli({"export", "empty.9KT"}).status, 0);
     ASSERT_EQ(Cli({"--db", "none.9KT", "export", "none-exported.9KT"}).status, 0);
     EXPECT_TRUE(ReadBytes("empty.9KT") == ReadBytes("none-exported.9KT"));
-    // Nothing of the server's is left on this computer.
-    EXPECT_EQ(std::distance(fs::directory_iterator("."), {}), 2);
 }
 
 }  // namespace
