@@ -88,6 +88,9 @@ TEST_F(ServerRightsTest, TheStampChangesOnlyTheProgrammingDateAndIds) {
 
     EXPECT_EQ(Stamp(installer, 1, otherByte), "42501");
     EXPECT_EQ(Stamp(installer, 1, editDate), "42501");
+    EXPECT_EQ(As(installer, "SELECT uoo9kt.stamp_card(4, NULL, $1)", {PgParam::Bytes(Bytes(stamped), kPgBytea)}),
+              "40001");
+    EXPECT_EQ(As(installer, "SELECT uoo9kt.stamp_card(4, 1, NULL)"), "42501");
     EXPECT_EQ(Stamp(installer, 1, stamped), "");
     // The version it read is gone: a second stamp from the same reading is refused.
     EXPECT_EQ(Stamp(installer, 1, stamped), "40001");

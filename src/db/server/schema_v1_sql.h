@@ -88,11 +88,11 @@ BEGIN
     IF NOT FOUND THEN
         RAISE EXCEPTION 'слот % пуст', p_slot USING ERRCODE = 'no_data_found';
     END IF;
-    IF old_version <> p_expected_version THEN
+    IF old_version IS DISTINCT FROM p_expected_version THEN
         RAISE EXCEPTION 'карточку в слоте % уже изменили (версия %, а ожидалась %)', p_slot, old_version,
             p_expected_version USING ERRCODE = 'serialization_failure';
     END IF;
-    IF length(p_settings) <> {{CARD_SIZE}}
+    IF p_settings IS NULL OR length(p_settings) <> {{CARD_SIZE}}
        OR substring(p_settings FROM 1 FOR {{STAMP_FROM}} - 1) <> substring(old_settings FROM 1 FOR {{STAMP_FROM}} - 1)
        OR substring(p_settings FROM {{STAMP_TO}} + 1) <> substring(old_settings FROM {{STAMP_TO}} + 1) THEN
         RAISE EXCEPTION 'отметка о программировании меняет только дату программирования и ID (слот %)', p_slot
