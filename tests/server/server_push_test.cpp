@@ -98,6 +98,30 @@ TEST_F(ServerPushTest, AServerWithCardsIsReplacedOnlyWhenAsked) {
     EXPECT_TRUE(ReadBytes("out.9KT") == ReadBytes("second.9KT"));
 }
 
+// A push is one transaction: one that fails at its last step (here the
+// journal, which the server refuses) leaves cards, template card and journal
+// as they were.
+TEST_F(ServerPushTest, APushThatFailsPartWayChangesNothing) {
+    Init();
+    WriteFileWithGaps("first.9KT");
+    ASSERT_EQ(ServerCli({"server", "push", "first.9KT"}).status, 0);
+    auto second = std::make_unique<CardTables>();
+    second->cards[0] = RealisticCard(555, 5);
+    ASSERT_TRUE(SaveCardFile("second.9KT", second->cards.data(), kCardSlots, second->templ, {}));
+    WriteBytes("second.9KT.history", "{}\n", 3);
+    Admin().ExecScript(
+        "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS "
+        "$$ BEGIN RAISE EXCEPTION 'journal closed'; END $$;"
+        "CREATE TRIGGER refuse BEFORE INSERT ON uoo9kt.journal FOR EACH ROW EXECUTE FUNCTION refuse();");
+
+    const ProcessResult failed = ServerCli({"server", "push", "second.9KT", "--replace"});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.err, "journal closed\n");
+    ASSERT_EQ(ServerCli({"export", "out.9KT"}).status, 0);
+    EXPECT_TRUE(ReadBytes("out.9KT") == ReadBytes("first.9KT"));
+    EXPECT_EQ(Admin().Exec("SELECT count(*) FROM uoo9kt.journal").Value(0, 0), "0");
+}
+
 TEST_F(ServerPushTest, InitMakesTheSchemaOnceAndRefusesANewerOne) {
     const ProcessResult missing = ServerCli({"list"});
     EXPECT_EQ(missing.status, 1);
