@@ -2,12 +2,14 @@
 # Installs the Debian packages the project needs.
 #   install-deps.sh programs   what building, running and packaging the three programs needs
 #   install-deps.sh            everything: also the tests, benchmarks, fuzzing and the package checks,
-#                              and the Russian locale the tests run in (ru_RU.UTF-8)
+#                              the PostgreSQL server the server tests start a cluster of, and the Russian
+#                              locale the tests run in (ru_RU.UTF-8)
 set -euo pipefail
 
-programs=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libgl1-mesa-dev qt6-translations-l10n nlohmann-json3-dev dpkg-dev file)
+programs=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libgl1-mesa-dev qt6-translations-l10n nlohmann-json3-dev libpq-dev dpkg-dev file)
 everything=("${programs[@]}" libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth clang libclang-rt-14-dev
-            lintian desktop-file-utils man-db clang-tidy clang-format poppler-utils g++-mingw-w64-x86-64-posix mold locales)
+            lintian desktop-file-utils man-db clang-tidy clang-format poppler-utils g++-mingw-w64-x86-64-posix mold locales
+            postgresql)
 
 # The programs' set leaves out what their packages merely recommend (desktop
 # themes, documentation, extra codecs): about a third fewer packages.

@@ -84,6 +84,10 @@ CliArgs ParseCliArgs(const std::vector<std::string>& words) {
     if (args.Value("--data-folder") && args.Flag("--user-folder")) {
         throw UsageError{"параметры --data-folder и --user-folder несовместимы", {}};
     }
+    for (const char* local : {"--db", "--data-folder", "--user-folder"}) {
+        if (args.Value("--server") && (args.Value(local) || args.Flag(local)))
+            throw UsageError{std::string("параметры --server и ") + local + " несовместимы", {}};
+    }
     const bool helpOrVersion = args.Flag("--help") || args.Flag("--version");
     if (args.positional.empty()) {
         if (helpOrVersion) return args;

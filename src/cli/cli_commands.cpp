@@ -6,12 +6,15 @@
 #include "history_commands.h"
 #include "line_command.h"
 #include "print_commands.h"
+#include "server_commands.h"
 #include "verify_commands.h"
 
 const std::vector<CliOption> kCliOptions = {
     {"--db", "FILE", "файл базы данных (по умолчанию ProgInfo_20.9KT в текущей папке)"},
     {"--data-folder", "DIR", "база данных в папке DIR, как у окна (папка создаётся при записи)"},
     {"--user-folder", nullptr, "база данных в папке ~/uoo9kt, как у окна из меню"},
+    {"--server", "CONNINFO",
+     "база данных на сервере PostgreSQL: строка подключения libpq или URI (пароль — только в ~/.pgpass)"},
     {"--port", "PATH", "последовательный порт, с которым работать как с кабелем"},
     {"--trace", "FILE", "записать обмен с кабелем в файл (доступ только владельцу)"},
     {"--timeout", "SECONDS", "предел времени работы с прибором, с (60; 0 — без предела)"},
@@ -32,6 +35,7 @@ const std::vector<CliOption> kCliOptions = {
      "после)"},
     {"--pdf", "FILE", "записать PDF в файл (доступ только владельцу)"},
     {"--show-secrets", nullptr, "показать PIN, PUK и пароли"},
+    {"--replace", nullptr, "server push: заменить карточки, которые уже есть на сервере"},
     {"--help", nullptr, "эта справка; с командой — справка по команде", "-h"},
     {"--version", nullptr, "версия программы", "-v"},
 };
@@ -98,11 +102,19 @@ const std::vector<CliCommand> kCliCommands = {
      true,
      {"--pdf"}},
     {"visits", {}, {"--pdf"}, "список приборов для выезда (нужно программировать) в PDF", RunVisits, false, {"--pdf"}},
+    {"server",
+     {"ACTION"},
+     {"--server", "--replace"},
+     "база карточек на сервере: server init — создать или обновить схему и роли; server push FILE — загрузить "
+     "файл БД с его журналом",
+     RunServer,
+     true,
+     {"--server"}},
 };
 
 bool IsGlobalCliOption(const std::string& name) {
-    return name == "--db" || name == "--data-folder" || name == "--user-folder" || name == "--help" ||
-           name == "--version";
+    return name == "--db" || name == "--data-folder" || name == "--user-folder" || name == "--server" ||
+           name == "--help" || name == "--version";
 }
 
 const CliOption* FindCliOption(const std::string& name) {

@@ -29,7 +29,7 @@ struct CliCommand {
 extern const std::vector<CliOption> kCliOptions;
 extern const std::vector<CliCommand> kCliCommands;
 
-// --db, --data-folder, --user-folder, --help and --version go with every command.
+// --db, --data-folder, --user-folder, --server, --help and --version go with every command.
 bool IsGlobalCliOption(const std::string& name);
 
 const CliOption* FindCliOption(const std::string& name);

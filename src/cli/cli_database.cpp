@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "cli_args.h"
+#include "cli_server.h"
 #include "db/storage/data_folder.h"
 #include "db/storage/database_ops.h"
 #include "db/platform/file_system.h"
@@ -74,6 +75,10 @@ void LoadCliDatabase(CardDatabase& db, DatabaseUse use) {
 }  // namespace
 
 std::unique_ptr<CardDatabase> OpenCliDatabase(const CliArgs& args, DatabaseUse use) {
+    if (args.Value("--server")) {
+        RefuseOnServerIfUnbuilt(args);
+        return ReadCliServerDatabase(args);
+    }
     // A writer's save is never cut off by Ctrl+C.
     if (use != DatabaseUse::Read) DeferInterrupts();
     auto db = DatabaseOf(args, use);
@@ -110,7 +115,10 @@ RecordingDatabase OpenCliDatabaseToRecord(const CliArgs& args) {
     return opened;
 }
 
-std::unique_ptr<CardDatabase> NamedCliDatabase(const CliArgs& args) { return DatabaseOf(args, DatabaseUse::Read); }
+std::unique_ptr<CardDatabase> NamedCliDatabase(const CliArgs& args) {
+    if (args.Value("--server")) return ReadCliServerDatabase(args);
+    return DatabaseOf(args, DatabaseUse::Read);
+}
 
 std::string CannotSaveText(const CardDatabase& db) { return std::string(kDiskWriteError) + ": " + db.path().string(); }
 

@@ -36,6 +36,12 @@ std::string CommandWithArguments(const CliCommand& command) {
     return text;
 }
 
+bool IsListed(const CliCommand& command, const char* option) {
+    return std::find_if(command.options.begin(), command.options.end(), [option](const char* name) {
+               return std::string_view(name) == option;
+           }) != command.options.end();
+}
+
 bool HasOptionalOptions(const CliCommand& command) { return command.options.size() > command.required.size(); }
 
 }  // namespace
@@ -74,7 +80,8 @@ std::string CliCommandHelp(const CliCommand& command) {
         options.emplace_back(OptionColumn(option), option.help);
     }
     for (const CliOption& option : kCliOptions) {
-        if (IsGlobalCliOption(option.name)) options.emplace_back(OptionColumn(option), option.help);
+        if (IsGlobalCliOption(option.name) && !IsListed(command, option.name))
+            options.emplace_back(OptionColumn(option), option.help);
     }
     return CliCommandUsageLine(command) + command.help + "\n\nПараметры:\n" + AlignedRows(options);
 }

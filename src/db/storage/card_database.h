@@ -23,6 +23,8 @@ public:
     // `legacyFile` is read when `file` does not exist: by default the
     // previous release's database of the current directory.
     explicit CardDatabase(std::filesystem::path file, std::filesystem::path legacyFile = kLegacyDatabaseFileName);
+    // A copy read from a server is one too, and goes through this type.
+    virtual ~CardDatabase() = default;
 
     const std::filesystem::path& path() const { return path_; }
     // "DB_BACKUP.BAK" beside the database file, wherever the working directory is.

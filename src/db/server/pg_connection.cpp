@@ -1,0 +1,156 @@
+#include "db/server/pg_connection.h"
+
+#include <libpq-fe.h>
+
+#include <array>
+
+namespace {
+
+// libpq's messages end in a line feed and may run over several lines.
+std::string Trimmed(const char* message) {
+    std::string text = message ? message : "";
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    for (char& c : text) {
+        if (c == '\n') c = ' ';
+    }
+    return text;
+}
+
+void AppendBigEndian(std::string& out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((value >> shift) & 0xFF));
+}
+
+std::string DisplayName(const PGconn* conn) {
+    const char* host = PQhost(conn);
+    const char* db = PQdb(conn);
+    return std::string(host ? host : "") + "/" + (db ? db : "");
+}
+
+// Why the login failed, in the operator's words. The server's own reason is
+// in its language, so the kind is told from what libpq knows.
+std::string ConnectFailureText(const PGconn* conn) {
+    const std::string server = "«" + DisplayName(conn) + "»";
+    const std::string reason = Trimmed(PQerrorMessage(conn));
+    const char* user = PQuser(conn);
+    const std::string role = "«" + std::string(user ? user : "") + "»";
+    if (PQconnectionNeedsPassword(conn)) {
+        return "Сервер " + server + " требует пароль роли " + role +
+               ": задайте его в ~/.pgpass (или в файле PGPASSFILE)";
+    }
+    if (PQconnectionUsedPassword(conn)) return "Сервер " + server + " не принял вход роли " + role + ": " + reason;
+    if (reason.find("pg_hba.conf") != std::string::npos)
+        return "Сервер " + server + " не принял вход роли " + role + ": " + reason;
+    return "Не удалось подключиться к серверу " + server + ": " + reason;
+}
+
+}  // namespace
+
+PgParam BinaryArray(unsigned int arrayType, unsigned int elementType,
+                    const std::vector<std::optional<std::string>>& items) {
+    std::string out;
+    bool hasNull = false;
+    for (const auto& item : items) hasNull = hasNull || !item;
+    AppendBigEndian(out, 1);
+    AppendBigEndian(out, hasNull ? 1 : 0);
+    AppendBigEndian(out, elementType);
+    AppendBigEndian(out, static_cast<std::uint32_t>(items.size()));
+    AppendBigEndian(out, 1);  // the lower bound
+    for (const auto& item : items) {
+        if (!item) {
+            AppendBigEndian(out, 0xFFFFFFFFu);
+            continue;
+        }
+        AppendBigEndian(out, static_cast<std::uint32_t>(item->size()));
+        out += *item;
+    }
+    return PgParam::Bytes(std::move(out), arrayType);
+}
+
+std::string BinaryInt4(std::int32_t value) {
+    std::string out;
+    AppendBigEndian(out, static_cast<std::uint32_t>(value));
+    return out;
+}
+
+std::string BinaryBool(bool value) { return std::string(1, value ? '\1' : '\0'); }
+
+void PgResult::Free::operator()(pg_result* result) const { PQclear(result); }
+
+int PgResult::Rows() const { return PQntuples(result_.get()); }
+
+bool PgResult::IsNull(int row, int column) const { return PQgetisnull(result_.get(), row, column) != 0; }
+
+std::string_view PgResult::Value(int row, int column) const {
+    return {PQgetvalue(result_.get(), row, column), static_cast<std::size_t>(PQgetlength(result_.get(), row, column))};
+}
+
+void PgConnection::Close::operator()(pg_conn* conn) const { PQfinish(conn); }
+
+PgConnection::PgConnection(const std::string& conninfo, const std::string& applicationName) {
+    // The string is expanded in the place of dbname; the name the program
+    // gives itself is a fallback, so the string's own wins. The program's
+    // texts are UTF-8 whatever the server's locale.
+    const std::array<const char*, 4> keywords{"fallback_application_name", "dbname", "client_encoding", nullptr};
+    const std::array<const char*, 4> values{applicationName.c_str(), conninfo.c_str(), "UTF8", nullptr};
+    conn_.reset(PQconnectdbParams(keywords.data(), values.data(), 1));
+    if (!conn_) throw ServerError{{}, "Не удалось подключиться к серверу: нет памяти"};
+    if (PQstatus(conn_.get()) != CONNECTION_OK) throw ServerError{{}, ConnectFailureText(conn_.get())};
+}
+
+PgResult PgConnection::Exec(const std::string& sql, const std::vector<PgParam>& params, bool binaryResult) {
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+    std::vector<Oid> types;
+    for (const PgParam& param : params) {
+        values.push_back(param.kind == PgParam::Kind::Null ? nullptr : param.value.data());
+        lengths.push_back(static_cast<int>(param.value.size()));
+        formats.push_back(param.kind == PgParam::Kind::Binary ? 1 : 0);
+        types.push_back(param.type);
+    }
+    return Checked(PQexecParams(conn_.get(), sql.c_str(), static_cast<int>(params.size()), types.data(), values.data(),
+                                lengths.data(), formats.data(), binaryResult ? 1 : 0));
+}
+
+void PgConnection::ExecScript(const std::string& sql) { Checked(PQexec(conn_.get(), sql.c_str())); }
+
+PgResult PgConnection::Checked(pg_result* raw) {
+    PgResult result(raw);
+    const ExecStatusType status = PQresultStatus(raw);
+    if (raw != nullptr && (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)) return result;
+    const char* state = raw ? PQresultErrorField(raw, PG_DIAG_SQLSTATE) : nullptr;
+    const char* primary = raw ? PQresultErrorField(raw, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    ServerError error{state ? state : "", Trimmed(primary)};
+    if (error.text.empty()) error.text = Trimmed(PQerrorMessage(conn_.get()));
+    if (PQstatus(conn_.get()) != CONNECTION_OK) {
+        error.text = "Соединение с сервером потеряно: " + error.text;
+    } else if (error.sqlstate == "42501") {
+        error.text = "Недостаточно прав на сервере: " + error.text;
+    }
+    throw error;
+}
+
+std::string PgConnection::ServerName() const { return DisplayName(conn_.get()); }
+
+std::string PgConnection::User() const {
+    const char* user = PQuser(conn_.get());
+    return user ? user : "";
+}
+
+PgTransaction::PgTransaction(PgConnection& connection, const char* begin) : connection_(connection) {
+    connection_.Exec(begin);
+}
+
+PgTransaction::~PgTransaction() {
+    if (!open_) return;
+    try {
+        connection_.Exec("ROLLBACK");
+    } catch (const ServerError&) {
+        // A connection lost on the way: the server rolls the transaction back itself.
+    }
+}
+
+void PgTransaction::Commit() {
+    connection_.Exec("COMMIT");
+    open_ = false;
+}

@@ -1,0 +1,90 @@
+#include "db/server/server_cards.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "db/server/pg_connection.h"
+#include "db/server/server_journal.h"
+#include "db/storage/card_file.h"
+#include "db/storage/database_ops.h"
+
+namespace {
+
+std::string CardBytes(const SettingsEntry_v20& card) { return {reinterpret_cast<const char*>(&card), kCardSize}; }
+
+SettingsEntry_v20 CardFromBytes(std::string_view bytes) {
+    if (bytes.size() != kCardSize)
+        throw ServerError{{}, "На сервере карточка не того размера: " + std::to_string(bytes.size())};
+    SettingsEntry_v20 card;
+    std::memcpy(&card, bytes.data(), kCardSize);
+    return card;
+}
+
+// A 4-byte integer as the server sends it in binary.
+int Int4FromBytes(std::string_view bytes) {
+    std::uint32_t value = 0;
+    for (const char c : bytes) value = (value << 8) | static_cast<unsigned char>(c);
+    return static_cast<int>(value);
+}
+
+bool AllZero(const SettingsEntry_v20& card) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&card);
+    return std::all_of(bytes, bytes + kCardSize, [](unsigned char b) { return b == 0; });
+}
+
+}  // namespace
+
+void LoadServerCards(PgConnection& connection, CardTables& tables) {
+    tables.cards.fill(EmptyCard());
+    tables.templ = EmptyCard();
+    const PgResult cards = connection.Exec("SELECT slot, settings FROM uoo9kt.cards", {}, true);
+    for (int row = 0; row < cards.Rows(); ++row) {
+        const int slot = Int4FromBytes(cards.Value(row, 0));
+        if (slot < 0 || slot >= kCardSlots) continue;
+        tables.cards[static_cast<std::size_t>(slot)] = CardFromBytes(cards.Value(row, 1));
+    }
+    const PgResult templ = connection.Exec("SELECT settings FROM uoo9kt.template WHERE id = 1", {}, true);
+    if (templ.Rows() > 0) tables.templ = CardFromBytes(templ.Value(0, 0));
+}
+
+PushResult PushCardFile(PgConnection& connection, const std::filesystem::path& file, bool replace) {
+    auto tables = std::make_unique<CardTables>();
+    if (!LoadCardFile(file, tables->cards.data(), kCardSlots, tables->templ))
+        throw ServerError{{}, std::string(kLoadErrorText) + ": " + file.string()};
+    const std::vector<JournalLine> journal = JournalLinesBeside(file);
+
+    PushResult result;
+    // An all-zero slot needs no row: the server reads it back as the file has it.
+    std::vector<std::optional<std::string>> slots, settings;
+    for (int slot = 0; slot < kCardSlots; ++slot) {
+        const SettingsEntry_v20& card = tables->cards[static_cast<std::size_t>(slot)];
+        if (IsSlotInUse(card)) ++result.cards;
+        if (AllZero(card)) continue;
+        slots.emplace_back(BinaryInt4(slot));
+        settings.emplace_back(CardBytes(card));
+    }
+    result.journalLines = static_cast<int>(journal.size());
+
+    PgTransaction transaction(connection);
+    // Another push waits here, then finds these cards.
+    connection.Exec("LOCK TABLE uoo9kt.cards, uoo9kt.template IN EXCLUSIVE MODE");
+    const PgResult held = connection.Exec("SELECT count(*) FROM uoo9kt.cards");
+    const std::string count(held.Value(0, 0));
+    if (count != "0" && !replace) {
+        throw ServerError{{},
+                          "На сервере уже есть карточки (записей: " + count +
+                              "); заменить их файлом: server push FILE --replace"};
+    }
+    connection.Exec("DELETE FROM uoo9kt.cards");
+    connection.Exec("DELETE FROM uoo9kt.template");
+    connection.Exec("INSERT INTO uoo9kt.cards (slot, settings) SELECT * FROM unnest($1::integer[], $2::bytea[])",
+                    {BinaryArray(kPgInt4Array, kPgInt4, slots), BinaryArray(kPgByteaArray, kPgBytea, settings)});
+    connection.Exec("INSERT INTO uoo9kt.template (id, settings) VALUES (1, $1)",
+                    {PgParam::Bytes(CardBytes(tables->templ), kPgBytea)});
+    InsertPushedJournal(connection, journal);
+    transaction.Commit();
+    return result;
+}

@@ -1,0 +1,78 @@
+#include "db/server/server_journal.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "db/history/change_history.h"
+#include "db/history/history_file.h"
+#include "db/platform/file_system.h"
+#include "db/server/pg_connection.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A journal file's text; none for a missing one, or one the readers would not read either.
+std::string JournalText(const fs::path& journal) {
+    const std::optional<fs::path> target = WriteTarget(journal);
+    if (!target || KindOfFile(*target) != FileKind::Regular) return {};
+    std::ifstream in(*target, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void AddLines(const std::string& text, bool older, std::vector<JournalLine>& lines) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        JournalLine line{text.substr(start, end - start), older, std::nullopt, std::nullopt, std::nullopt};
+        if (const std::optional<HistoryEntry> entry = ParseHistoryLine(line.entry)) {
+            line.slot = entry->slot;
+            line.user = entry->stamp.user;
+            line.host = entry->stamp.host;
+        }
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
+std::vector<JournalLine> JournalLinesBeside(const fs::path& database) {
+    const fs::path journal = HistoryFileOf(database);
+    fs::path older = journal;
+    older += ".1";
+    std::vector<JournalLine> lines;
+    AddLines(JournalText(older), true, lines);
+    AddLines(JournalText(journal), false, lines);
+    return lines;
+}
+
+void InsertPushedJournal(PgConnection& connection, const std::vector<JournalLine>& lines) {
+    if (lines.empty()) return;
+    std::vector<std::optional<std::string>> entries, older, slots, users, hosts;
+    for (const JournalLine& line : lines) {
+        entries.emplace_back(line.entry);
+        older.emplace_back(BinaryBool(line.older));
+        slots.push_back(line.slot ? std::optional<std::string>(BinaryInt4(*line.slot)) : std::nullopt);
+        users.push_back(line.user);
+        hosts.push_back(line.host);
+    }
+    connection.Exec(
+        "INSERT INTO uoo9kt.journal (entry, older, slot, username, host, pushed) "
+        "SELECT e, o, s, u, h, true FROM unnest($1::bytea[], $2::boolean[], $3::integer[], $4::text[], $5::text[]) "
+        "WITH ORDINALITY AS l(e, o, s, u, h, n) ORDER BY n",
+        {BinaryArray(kPgByteaArray, kPgBytea, entries), BinaryArray(kPgBoolArray, kPgBool, older),
+         BinaryArray(kPgInt4Array, kPgInt4, slots), BinaryArray(kPgTextArray, kPgText, users),
+         BinaryArray(kPgTextArray, kPgText, hosts)});
+}
+
+JournalTexts ReadServerJournal(PgConnection& connection) {
+    const PgResult rows = connection.Exec("SELECT entry, older FROM uoo9kt.journal ORDER BY id", {}, true);
+    JournalTexts texts;
+    for (int row = 0; row < rows.Rows(); ++row) {
+        std::string& text = rows.Value(row, 1) == std::string_view("\1", 1) ? texts.older : texts.current;
+        text.append(rows.Value(row, 0)).append(1, '\n');
+    }
+    return texts;
+}

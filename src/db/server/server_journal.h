@@ -1,0 +1,35 @@
+// The change journal on a server: a table whose entries are the journal
+// file's lines, byte for byte. A file's journal (and its older copy) goes in
+// with `server push`; a command reads the table back as the two files.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+class PgConnection;
+
+struct JournalLine {
+    std::string entry;   // the line without its line feed
+    bool older = false;  // from the journal's older copy
+    // What the line says of itself, for the table's columns; nothing for a damaged line.
+    std::optional<int> slot;
+    std::optional<std::string> user;
+    std::optional<std::string> host;
+};
+
+// The lines of the journal beside the database file `database` (HistoryFileOf)
+// and of its older copy, the older copy first: the order they were written.
+// A missing journal has none.
+std::vector<JournalLine> JournalLinesBeside(const std::filesystem::path& database);
+
+// Adds `lines` as pushed entries, in their order, in one statement.
+void InsertPushedJournal(PgConnection& connection, const std::vector<JournalLine>& lines);
+
+// The journal's text and its older copy's, as the files would hold them.
+struct JournalTexts {
+    std::string current;
+    std::string older;
+};
+JournalTexts ReadServerJournal(PgConnection& connection);

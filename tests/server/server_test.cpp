@@ -1,0 +1,63 @@
+#include "server_test.h"
+
+#include <fstream>
+#include <random>
+
+namespace {
+
+std::string ClusterConninfo() {
+    std::ifstream in(UOO9KT_SERVER_STATE "/conninfo");
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+// A name no other test of the cluster has: the roles are the whole cluster's.
+std::string UniqueName(const std::string& prefix) {
+    std::random_device seed;
+    return prefix + std::to_string(::getpid()) + "_" + std::to_string(seed() % 1000000);
+}
+
+}  // namespace
+
+void ServerTest::SetUp() {
+    CliTest::SetUp();
+    base_ = ClusterConninfo();
+    ASSERT_FALSE(base_.empty()) << "no cluster: the server tests run under ctest (server_cluster_start)";
+    database_ = UniqueName("t_");
+    PgConnection postgres(base_ + " dbname=postgres", "uoo9kt-tests");
+    postgres.Exec("CREATE DATABASE " + database_);
+    conninfo_ = base_ + " dbname=" + database_;
+    admin_ = std::make_unique<PgConnection>(conninfo_, "uoo9kt-tests");
+}
+
+void ServerTest::TearDown() {
+    admin_.reset();
+    try {
+        PgConnection postgres(base_ + " dbname=postgres", "uoo9kt-tests");
+        postgres.Exec("DROP DATABASE IF EXISTS " + database_ + " WITH (FORCE)");
+        for (const std::string& role : roles_) postgres.Exec("DROP ROLE IF EXISTS " + role);
+    } catch (const ServerError& e) {
+        ADD_FAILURE() << e.text;
+    }
+    CliTest::TearDown();
+}
+
+ProcessResult ServerTest::ServerCli(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--server", conninfo_});
+    return Cli(args);
+}
+
+std::string ServerTest::MakeRole(const std::string& group, const std::string& password) {
+    const std::string role = UniqueName("r_");
+    roles_.push_back(role);
+    std::string sql = "CREATE ROLE " + role + (password.empty() ? " NOLOGIN" : " LOGIN PASSWORD '" + password + "'");
+    if (!group.empty()) sql += " IN ROLE " + group;
+    admin_->Exec(sql);
+    return role;
+}
+
+void ServerTest::Init() {
+    const ProcessResult r = ServerCli({"server", "init"});
+    ASSERT_EQ(r.status, 0) << r.err;
+}
