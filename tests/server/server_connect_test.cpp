@@ -111,6 +111,12 @@ TEST_F(ServerConnectTest, TheDatabasesOwnerSetsItUp) {
     const ProcessResult listed = As(operator_, {"show", "100"});
     EXPECT_EQ(listed.status, 0) << listed.err;
     EXPECT_EQ(listed.out, Cli({"show", "100"}).out);
+    // Only the owner's push keeps the journal's authors, so nobody else's is taken.
+    const ProcessResult refused = As(operator_, {"server", "push", kDatabaseFileName, "--replace"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "Файл на сервер загружает только владелец базы карточек (роль «" + owner +
+                               "», выполнившая server init), а не роль «" + operator_ + "»\n");
+    EXPECT_EQ(Admin().Exec("SELECT count(*) FROM uoo9kt.journal").Value(0, 0), "1");
 }
 
 // Until they work on a server, the writing commands refuse there at once and

@@ -108,19 +108,21 @@ TEST_F(ServerRightsTest, TheServerNamesTheJournalsWriter) {
     const std::string insert =
         "INSERT INTO uoo9kt.journal (entry, username, at, pushed) "
         "VALUES (decode('7b7d', 'hex'), 'mallory', '2000-01-01', $1)";
-    // A client's name and time give way to the server's, and only an operator's push keeps a line's author.
+    // A client's name and time give way to the server's, and only the schema owner's push keeps a line's author.
     ASSERT_EQ(As(installer, insert, {PgParam::Text("false")}), "");
     ASSERT_EQ(As(installer, insert, {PgParam::Text("true")}), "");
     ASSERT_EQ(As(operator_, insert, {PgParam::Text("false")}), "");
     ASSERT_EQ(As(operator_, insert, {PgParam::Text("true")}), "");
+    Admin().Exec(insert, {PgParam::Text("true")});
     const PgResult rows =
         Admin().Exec("SELECT username, at > now() - interval '1 hour', pushed FROM uoo9kt.journal ORDER BY id");
-    ASSERT_EQ(rows.Rows(), 4);
+    ASSERT_EQ(rows.Rows(), 5);
     const std::vector<std::vector<std::string>> expected = {{installer, "t", "f"},
                                                             {installer, "t", "f"},
                                                             {operator_, "t", "f"},
+                                                            {operator_, "t", "f"},
                                                             {"mallory", "f", "t"}};
-    for (int row = 0; row < 4; ++row) {
+    for (int row = 0; row < 5; ++row) {
         for (int column = 0; column < 3; ++column)
             EXPECT_EQ(rows.Value(row, column),
                       expected[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)])

@@ -55,12 +55,12 @@ CREATE TABLE uoo9kt.journal (
 );
 
 -- The server, not the client, says who wrote an entry and when; only the
--- push of an operator or of the schema's owner keeps the author a line names.
+-- push of the schema's owner (who ran server init) keeps the author a line
+-- names.
 CREATE FUNCTION uoo9kt.journal_stamp() RETURNS trigger
 LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
-    IF NOT (NEW.pushed AND (pg_has_role(session_user, 'uoo9kt_operator', 'MEMBER') OR
-                            pg_has_role(session_user, (SELECT relowner FROM pg_class WHERE oid = TG_RELID), 'MEMBER')))
+    IF NOT (NEW.pushed AND pg_has_role(session_user, (SELECT relowner FROM pg_class WHERE oid = TG_RELID), 'MEMBER'))
     THEN
         NEW.pushed := false;
         NEW.older := false;

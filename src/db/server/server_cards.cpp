@@ -35,6 +35,20 @@ bool AllZero(const SettingsEntry_v20& card) {
     return std::all_of(bytes, bytes + kCardSize, [](unsigned char b) { return b == 0; });
 }
 
+// A pushed journal keeps the authors its lines name, which only the schema's
+// owner may do: anyone else's lines would bear their own name, and the
+// journal would no longer say who changed what.
+void RequireSchemaOwner(PgConnection& connection) {
+    const PgResult owner = connection.Exec(
+        "SELECT pg_has_role(session_user, relowner, 'MEMBER'), pg_get_userbyid(relowner) "
+        "FROM pg_catalog.pg_class WHERE oid = 'uoo9kt.journal'::regclass");
+    if (owner.Value(0, 0) == "t") return;
+    throw ServerError{{},
+                      "Файл на сервер загружает только владелец базы карточек (роль «" +
+                          std::string(owner.Value(0, 1)) + "», выполнившая server init), а не роль «" +
+                          connection.User() + "»"};
+}
+
 }  // namespace
 
 void LoadServerCards(PgConnection& connection, CardTables& tables) {
@@ -69,6 +83,7 @@ PushResult PushCardFile(PgConnection& connection, const std::filesystem::path& f
     result.journalLines = static_cast<int>(journal.size());
 
     PgTransaction transaction(connection);
+    RequireSchemaOwner(connection);
     // Another push waits here, then finds these cards.
     connection.Exec("LOCK TABLE uoo9kt.cards, uoo9kt.template IN EXCLUSIVE MODE");
     const PgResult held = connection.Exec("SELECT count(*) FROM uoo9kt.cards");
