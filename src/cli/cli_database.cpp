@@ -75,12 +75,10 @@ void LoadCliDatabase(CardDatabase& db, DatabaseUse use) {
 }  // namespace
 
 std::unique_ptr<CardDatabase> OpenCliDatabase(const CliArgs& args, DatabaseUse use) {
-    if (args.Value("--server")) {
-        RefuseOnServerIfUnbuilt(args);
-        return ReadCliServerDatabase(args);
-    }
+    RefuseOnServerIfUnbuilt(args);
     // A writer's save is never cut off by Ctrl+C.
     if (use != DatabaseUse::Read) DeferInterrupts();
+    if (args.Value("--server")) return ReadCliServerDatabase(args);
     auto db = DatabaseOf(args, use);
     db->SetHistoryWarning([](const std::string& text) { std::cerr << text << '\n'; });
     if (use != DatabaseUse::Read) {

@@ -1,5 +1,6 @@
 #include "cli_server.h"
 
+#include <iostream>
 #include <string>
 
 #include "cli_args.h"
@@ -12,8 +13,8 @@ namespace {
 // What works with --server so far; every other command that touches the
 // database is refused, so no local file is read or written in its place.
 bool WorksOnServer(const CliArgs& args) {
-    static const char* const kReady[] = {"list", "show",  "csv",    "export", "history",
-                                         "diff", "sheet", "visits", "server", "ports"};
+    static const char* const kReady[] = {"list",   "show",   "csv",   "export", "history", "diff", "sheet",
+                                         "visits", "server", "ports", "apply",  "import",  "merge"};
     for (const char* name : kReady) {
         if (args.command == name) return true;
     }
@@ -35,8 +36,10 @@ std::unique_ptr<PgConnection> ConnectCliServer(const CliArgs& args) {
 }
 
 std::unique_ptr<CardDatabase> ReadCliServerDatabase(const CliArgs& args) {
-    const std::unique_ptr<PgConnection> connection = ConnectCliServer(args);
-    return OnServer([&]() -> std::unique_ptr<CardDatabase> {
-        return ServerCardDatabase::Read(*connection, args.Value("--server").value_or(""));
+    std::unique_ptr<PgConnection> connection = ConnectCliServer(args);
+    std::unique_ptr<CardDatabase> db = OnServer([&]() -> std::unique_ptr<CardDatabase> {
+        return ServerCardDatabase::Read(std::move(connection), args.Value("--server").value_or(""));
     });
+    db->SetHistoryWarning([](const std::string& text) { std::cerr << text << '\n'; });
+    return db;
 }

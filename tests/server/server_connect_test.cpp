@@ -16,20 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ServerConnectTest : public ServerTest {
-protected:
-    // A password file of the one line "*:*:*:role:password", 0600 as libpq wants it.
-    void PasswordFile(const std::string& role, const std::string& password) {
-        const std::string line = "*:*:*:" + role + ":" + password + "\n";
-        WriteBytes("pgpass", line.data(), line.size());
-        ::chmod("pgpass", 0600);
-        ::setenv("PGPASSFILE", (dir_ / "pgpass").c_str(), 1);
-    }
-    ProcessResult As(const std::string& role, std::vector<std::string> words) {
-        words.insert(words.begin(), {"--server", Conninfo() + " user=" + role});
-        return Cli(words);
-    }
-};
+class ServerConnectTest : public ServerTest {};
 
 TEST_F(ServerConnectTest, APasswordInTheConnectionStringIsRefusedUnshown) {
     for (const std::string& conninfo :
@@ -125,11 +112,7 @@ TEST_F(ServerConnectTest, CommandsNotYetOnAServerRefuseBeforeTouchingAnything) {
     SaveDb();
     const std::vector<char> before = ReadBytes(kDatabaseFileName);
     WriteBytes("cards.csv", "KodUoo\n1\n", 9);
-    const std::vector<std::vector<std::string>> commands = {{"import", kDatabaseFileName},
-                                                            {"merge", kDatabaseFileName},
-                                                            {"apply", "cards.csv"},
-                                                            {"apply", "cards.csv", "--dry-run"},
-                                                            {"program", "1"},
+    const std::vector<std::vector<std::string>> commands = {{"program", "1"},
                                                             {"verify", "1"},
                                                             {"line", "1"},
                                                             {"read", "--new-card", "N1"}};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,11 +24,11 @@ SettingsEntry_v20 CardFromBytes(std::string_view bytes) {
     return card;
 }
 
-// A 4-byte integer as the server sends it in binary.
-int Int4FromBytes(std::string_view bytes) {
-    std::uint32_t value = 0;
+// An integer (4 or 8 bytes) as the server sends it in binary.
+std::int64_t IntFromBytes(std::string_view bytes) {
+    std::uint64_t value = 0;
     for (const char c : bytes) value = (value << 8) | static_cast<unsigned char>(c);
-    return static_cast<int>(value);
+    return bytes.size() == 4 ? static_cast<std::int32_t>(value) : static_cast<std::int64_t>(value);
 }
 
 bool AllZero(const SettingsEntry_v20& card) {
@@ -49,19 +50,192 @@ void RequireSchemaOwner(PgConnection& connection) {
                           connection.User() + "»"};
 }
 
+bool SameCard(const SettingsEntry_v20& a, const SettingsEntry_v20& b) { return std::memcmp(&a, &b, kCardSize) == 0; }
+
+std::string IntArrayText(const std::vector<std::int64_t>& values) {
+    std::string text = "{";
+    for (const std::int64_t value : values) text += (text.size() > 1 ? "," : "") + std::to_string(value);
+    return text + "}";
+}
+
+// The rows a save sends, one list per statement.
+struct SaveRows {
+    std::vector<std::int64_t> updateSlots, updateVersions;
+    std::vector<std::optional<std::string>> updateSettings;
+    std::vector<std::int64_t> insertSlots;
+    std::vector<std::optional<std::string>> insertSettings;
+    std::vector<std::int64_t> deleteSlots, deleteVersions;
+};
+
+SaveRows RowsOf(const ServerSave& save) {
+    SaveRows rows;
+    for (int slot = 0; slot < kCardSlots; ++slot) {
+        const auto at = static_cast<std::size_t>(slot);
+        const SettingsEntry_v20& now = save.now.cards[at];
+        if (SameCard(now, save.read.cards[at])) continue;
+        const std::int64_t version = save.versions[at];
+        if (version == 0) {
+            rows.insertSlots.push_back(slot);
+            rows.insertSettings.emplace_back(CardBytes(now));
+        } else if (AllZero(now)) {
+            rows.deleteSlots.push_back(slot);
+            rows.deleteVersions.push_back(version);
+        } else {
+            rows.updateSlots.push_back(slot);
+            rows.updateVersions.push_back(version);
+            rows.updateSettings.emplace_back(CardBytes(now));
+        }
+    }
+    return rows;
+}
+
+// The first slot of `sent` the statement did not write: another client got there first.
+std::optional<int> Missed(const std::vector<std::int64_t>& sent, const PgResult& written, CardVersions& versions,
+                          bool deleted) {
+    std::set<std::int64_t> done;
+    for (int row = 0; row < written.Rows(); ++row) {
+        const std::int64_t slot = IntFromBytes(written.Value(row, 0));
+        done.insert(slot);
+        versions[static_cast<std::size_t>(slot)] = deleted ? 0 : IntFromBytes(written.Value(row, 1));
+    }
+    for (const std::int64_t slot : sent) {
+        if (done.count(slot) == 0) return static_cast<int>(slot);
+    }
+    return std::nullopt;
+}
+
+// Who saved the card in `slot` last: its row, or for a card deleted since, its last journal entry.
+ServerConflict ConflictAt(PgConnection& connection, const ServerSave& save, int slot) {
+    const auto at = static_cast<std::size_t>(slot);
+    ServerConflict conflict;
+    conflict.code = IsSlotInUse(save.read.cards[at]) ? save.read.cards[at].KodUoo : save.now.cards[at].KodUoo;
+    const std::vector<PgParam> param = {PgParam::Text(std::to_string(slot))};
+    PgResult row = connection.Exec(
+        "SELECT saved_by, coalesce(saved_host, ''), floor(extract(epoch FROM saved_at))::bigint "
+        "FROM uoo9kt.cards WHERE slot = $1",
+        param);
+    if (row.Rows() == 0) {
+        row = connection.Exec(
+            "SELECT username, coalesce(host, ''), floor(extract(epoch FROM at))::bigint "
+            "FROM uoo9kt.journal WHERE slot = $1 ORDER BY id DESC LIMIT 1",
+            param);
+    }
+    if (row.Rows() == 0) return conflict;
+    conflict.user = row.Value(0, 0);
+    conflict.host = row.Value(0, 1);
+    conflict.at = static_cast<std::time_t>(std::stoll(std::string(row.Value(0, 2))));
+    return conflict;
+}
+
+void WriteBackupCopy(PgConnection& connection, const CardTables& backup) {
+    std::vector<std::optional<std::string>> slots, settings;
+    for (int slot = 0; slot < kCardSlots; ++slot) {
+        const SettingsEntry_v20& card = backup.cards[static_cast<std::size_t>(slot)];
+        if (AllZero(card)) continue;
+        slots.emplace_back(BinaryInt4(slot));
+        settings.emplace_back(CardBytes(card));
+    }
+    connection.Exec("DELETE FROM uoo9kt.backup_cards");
+    connection.Exec("DELETE FROM uoo9kt.backup_template");
+    connection.Exec("INSERT INTO uoo9kt.backup_cards (slot, settings) SELECT * FROM unnest($1::integer[], $2::bytea[])",
+                    {BinaryArray(kPgInt4Array, kPgInt4, slots), BinaryArray(kPgByteaArray, kPgBytea, settings)});
+    connection.Exec("INSERT INTO uoo9kt.backup_template (id, settings) VALUES (1, $1)",
+                    {PgParam::Bytes(CardBytes(backup.templ), kPgBytea)});
+}
+
 }  // namespace
 
-void LoadServerCards(PgConnection& connection, CardTables& tables) {
+std::optional<ServerConflict> SaveServerCards(PgConnection& connection, const ServerSave& save,
+                                              CardVersions& versions) {
+    const SaveRows rows = RowsOf(save);
+    const bool templateChanged = !SameCard(save.now.templ, save.read.templ);
+    if (rows.updateSlots.empty() && rows.insertSlots.empty() && rows.deleteSlots.empty() && !templateChanged &&
+        save.journal.empty() && save.backup == nullptr)
+        return std::nullopt;
+    const PgParam host = save.host.empty() ? PgParam::Null() : PgParam::Text(save.host);
+    CardVersions written = versions;
+    PgTransaction transaction(connection);
+    std::optional<int> missed;
+    if (!rows.updateSlots.empty()) {
+        const PgResult updated = connection.Exec(
+            "UPDATE uoo9kt.cards c SET settings = i.settings, version = c.version + 1, saved_by = session_user, "
+            "saved_host = $4, saved_at = now() "
+            "FROM unnest($1::bigint[], $2::bigint[], $3::bytea[]) AS i(slot, version, settings) "
+            "WHERE c.slot = i.slot AND c.version = i.version RETURNING c.slot, c.version",
+            {PgParam::Text(IntArrayText(rows.updateSlots)), PgParam::Text(IntArrayText(rows.updateVersions)),
+             BinaryArray(kPgByteaArray, kPgBytea, rows.updateSettings), host},
+            true);
+        missed = Missed(rows.updateSlots, updated, written, false);
+    }
+    if (!missed && !rows.insertSlots.empty()) {
+        const PgResult inserted = connection.Exec(
+            "INSERT INTO uoo9kt.cards (slot, settings, saved_host) "
+            "SELECT s, b, $3 FROM unnest($1::integer[], $2::bytea[]) AS i(s, b) "
+            "ON CONFLICT (slot) DO NOTHING RETURNING slot::bigint, version",
+            {PgParam::Text(IntArrayText(rows.insertSlots)), BinaryArray(kPgByteaArray, kPgBytea, rows.insertSettings),
+             host},
+            true);
+        missed = Missed(rows.insertSlots, inserted, written, false);
+    }
+    if (!missed && !rows.deleteSlots.empty()) {
+        const PgResult deleted = connection.Exec(
+            "DELETE FROM uoo9kt.cards c USING unnest($1::integer[], $2::bigint[]) AS i(slot, version) "
+            "WHERE c.slot = i.slot AND c.version = i.version RETURNING c.slot::bigint",
+            {PgParam::Text(IntArrayText(rows.deleteSlots)), PgParam::Text(IntArrayText(rows.deleteVersions))}, true);
+        missed = Missed(rows.deleteSlots, deleted, written, true);
+    }
+    if (missed) return ConflictAt(connection, save, *missed);
+    if (templateChanged) {
+        connection.Exec(
+            "INSERT INTO uoo9kt.template (id, settings) VALUES (1, $1) "
+            "ON CONFLICT (id) DO UPDATE SET settings = EXCLUDED.settings",
+            {PgParam::Bytes(CardBytes(save.now.templ), kPgBytea)});
+    }
+    if (save.backup != nullptr) WriteBackupCopy(connection, *save.backup);
+    InsertJournalEntries(connection, save.journal, save.host);
+    transaction.Commit();
+    versions = std::move(written);
+    return std::nullopt;
+}
+
+std::string ServerConflictText(const ServerConflict& conflict) {
+    std::tm local{};
+    localtime_r(&conflict.at, &local);
+    char time[8] = "";
+    std::strftime(time, sizeof time, "%H:%M", &local);
+    return "Карточку " + std::to_string(conflict.code) + " изменил " + conflict.user + " (ПК " + conflict.host +
+           ") в " + time + "; ваши изменения не записаны";
+}
+
+void LoadServerCards(PgConnection& connection, CardTables& tables, CardVersions& versions) {
     tables.cards.fill(EmptyCard());
     tables.templ = EmptyCard();
-    const PgResult cards = connection.Exec("SELECT slot, settings FROM uoo9kt.cards", {}, true);
+    versions.assign(kCardSlots, 0);
+    const PgResult cards = connection.Exec("SELECT slot, settings, version FROM uoo9kt.cards", {}, true);
     for (int row = 0; row < cards.Rows(); ++row) {
-        const int slot = Int4FromBytes(cards.Value(row, 0));
+        const std::int64_t slot = IntFromBytes(cards.Value(row, 0));
         if (slot < 0 || slot >= kCardSlots) continue;
         tables.cards[static_cast<std::size_t>(slot)] = CardFromBytes(cards.Value(row, 1));
+        versions[static_cast<std::size_t>(slot)] = IntFromBytes(cards.Value(row, 2));
     }
     const PgResult templ = connection.Exec("SELECT settings FROM uoo9kt.template WHERE id = 1", {}, true);
     if (templ.Rows() > 0) tables.templ = CardFromBytes(templ.Value(0, 0));
+}
+
+bool LoadServerBackup(PgConnection& connection, CardTables& backup) {
+    PgTransaction transaction(connection, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    const PgResult templ = connection.Exec("SELECT settings FROM uoo9kt.backup_template WHERE id = 1", {}, true);
+    if (templ.Rows() == 0) return false;
+    backup.templ = CardFromBytes(templ.Value(0, 0));
+    backup.cards.fill(EmptyCard());
+    const PgResult cards = connection.Exec("SELECT slot, settings FROM uoo9kt.backup_cards", {}, true);
+    for (int row = 0; row < cards.Rows(); ++row) {
+        const std::int64_t slot = IntFromBytes(cards.Value(row, 0));
+        if (slot < 0 || slot >= kCardSlots) continue;
+        backup.cards[static_cast<std::size_t>(slot)] = CardFromBytes(cards.Value(row, 1));
+    }
+    transaction.Commit();
+    return true;
 }
 
 PushResult PushCardFile(PgConnection& connection, const std::filesystem::path& file, bool replace) {
