@@ -95,6 +95,8 @@ std::unique_ptr<CardDatabase> OpenCliDatabase(const CliArgs& args, DatabaseUse u
 }
 
 RecordingDatabase OpenCliDatabaseToRecord(const CliArgs& args) {
+    // The server takes each entry as it comes: no lock to wait for.
+    if (args.Value("--server")) return {ReadCliServerDatabase(args), std::nullopt};
     RecordingDatabase opened{DatabaseOf(args, DatabaseUse::Read), std::nullopt};
     CardDatabase& db = *opened.db;
     // As a writer's: the lock before the load. A database not made yet gets no lock file beside it.

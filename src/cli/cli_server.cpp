@@ -13,8 +13,8 @@ namespace {
 // What works with --server so far; every other command that touches the
 // database is refused, so no local file is read or written in its place.
 bool WorksOnServer(const CliArgs& args) {
-    static const char* const kReady[] = {"list",   "show",   "csv",   "export", "history", "diff", "sheet",
-                                         "visits", "server", "ports", "apply",  "import",  "merge"};
+    static const char* const kReady[] = {"list",   "show",  "csv",   "export", "history", "diff",    "sheet", "visits",
+                                         "server", "ports", "apply", "import", "merge",   "program", "verify"};
     for (const char* name : kReady) {
         if (args.command == name) return true;
     }

@@ -112,10 +112,7 @@ TEST_F(ServerConnectTest, CommandsNotYetOnAServerRefuseBeforeTouchingAnything) {
     SaveDb();
     const std::vector<char> before = ReadBytes(kDatabaseFileName);
     WriteBytes("cards.csv", "KodUoo\n1\n", 9);
-    const std::vector<std::vector<std::string>> commands = {{"program", "1"},
-                                                            {"verify", "1"},
-                                                            {"line", "1"},
-                                                            {"read", "--new-card", "N1"}};
+    const std::vector<std::vector<std::string>> commands = {{"line", "1"}, {"read", "--new-card", "N1"}};
     for (const std::vector<std::string>& words : commands) {
         const ProcessResult r = Cli([&] {
             std::vector<std::string> all = {"--server", "host=/nonexistent dbname=cards"};

@@ -37,7 +37,7 @@ protected:
         return state;
     }
     std::string Stamp(const std::string& role, long version, const SettingsEntry_v20& card) {
-        return As(role, "SELECT uoo9kt.stamp_card(4, $1, $2)",
+        return As(role, "SELECT uoo9kt.stamp_card(4, $1, $2, NULL)",
                   {PgParam::Text(std::to_string(version)), PgParam::Bytes(Bytes(card), kPgBytea)});
     }
 
@@ -88,13 +88,14 @@ TEST_F(ServerRightsTest, TheStampChangesOnlyTheProgrammingDateAndIds) {
 
     EXPECT_EQ(Stamp(installer, 1, otherByte), "42501");
     EXPECT_EQ(Stamp(installer, 1, editDate), "42501");
-    EXPECT_EQ(As(installer, "SELECT uoo9kt.stamp_card(4, NULL, $1)", {PgParam::Bytes(Bytes(stamped), kPgBytea)}),
+    EXPECT_EQ(As(installer, "SELECT uoo9kt.stamp_card(4, NULL, $1, NULL)", {PgParam::Bytes(Bytes(stamped), kPgBytea)}),
               "40001");
-    EXPECT_EQ(As(installer, "SELECT uoo9kt.stamp_card(4, 1, NULL)"), "42501");
+    EXPECT_EQ(As(installer, "SELECT uoo9kt.stamp_card(4, 1, NULL, NULL)"), "42501");
     EXPECT_EQ(Stamp(installer, 1, stamped), "");
     // The version it read is gone: a second stamp from the same reading is refused.
     EXPECT_EQ(Stamp(installer, 1, stamped), "40001");
-    EXPECT_EQ(As(installer, "SELECT uoo9kt.stamp_card(5, 1, $1)", {PgParam::Bytes(Bytes(stamped), kPgBytea)}), "P0002");
+    EXPECT_EQ(As(installer, "SELECT uoo9kt.stamp_card(5, 1, $1, NULL)", {PgParam::Bytes(Bytes(stamped), kPgBytea)}),
+              "P0002");
 
     const PgResult row = Admin().Exec("SELECT settings, version, saved_by FROM uoo9kt.cards WHERE slot = 4", {}, true);
     EXPECT_TRUE(row.Value(0, 0) == Bytes(stamped));

@@ -67,9 +67,10 @@ void ServerTest::PasswordFile(const std::string& role, const std::string& passwo
     ::setenv("PGPASSFILE", (dir_ / "pgpass").c_str(), 1);
 }
 
-ProcessResult ServerTest::As(const std::string& role, std::vector<std::string> words) {
+ProcessResult ServerTest::As(const std::string& role, std::vector<std::string> words,
+                             const std::function<void(pid_t)>& whileRunning) {
     words.insert(words.begin(), {"--server", Conninfo() + " user=" + role});
-    return Cli(words);
+    return RunProcess(UOO9KT_CLI, words, whileRunning);
 }
 
 void ServerTest::Init() {

@@ -32,7 +32,8 @@ protected:
     // wants it, for the CLI run after.
     void PasswordFile(const std::string& role, const std::string& password);
     // The CLI with --server on the test's database as `role`.
-    ProcessResult As(const std::string& role, std::vector<std::string> words);
+    ProcessResult As(const std::string& role, std::vector<std::string> words,
+                     const std::function<void(pid_t)>& whileRunning = {});
 
     // The CLI's `server init` on the test's database, which must work.
     void Init();

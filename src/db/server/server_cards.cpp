@@ -50,7 +50,16 @@ void RequireSchemaOwner(PgConnection& connection) {
                           connection.User() + "»"};
 }
 
-bool SameCard(const SettingsEntry_v20& a, const SettingsEntry_v20& b) { return std::memcmp(&a, &b, kCardSize) == 0; }
+// Advisory lock key of a card being programmed: (kProgramLockKey, slot).
+constexpr const char* kProgramLockKey = "428011002";
+// The application name of a session programming a card, before its host's name.
+constexpr const char* kProgramHolder = "uoo9kt-cli@";
+
+// Byte for byte, as the server keeps them.
+bool SameCard(const SettingsEntry_v20& a, const SettingsEntry_v20& b) {
+    const auto* first = reinterpret_cast<const unsigned char*>(&a);
+    return std::equal(first, first + kCardSize, reinterpret_cast<const unsigned char*>(&b));
+}
 
 std::string IntArrayText(const std::vector<std::int64_t>& values) {
     std::string text = "{";
@@ -65,6 +74,8 @@ struct SaveRows {
     std::vector<std::int64_t> insertSlots;
     std::vector<std::optional<std::string>> insertSettings;
     std::vector<std::int64_t> deleteSlots, deleteVersions;
+    std::vector<std::int64_t> stampSlots, stampVersions;
+    std::vector<std::string> stampSettings;
 };
 
 SaveRows RowsOf(const ServerSave& save) {
@@ -74,7 +85,11 @@ SaveRows RowsOf(const ServerSave& save) {
         const SettingsEntry_v20& now = save.now.cards[at];
         if (SameCard(now, save.read.cards[at])) continue;
         const std::int64_t version = save.versions[at];
-        if (version == 0) {
+        if (version != 0 && save.stamped != nullptr && save.stamped->count(slot) != 0) {
+            rows.stampSlots.push_back(slot);
+            rows.stampVersions.push_back(version);
+            rows.stampSettings.push_back(CardBytes(now));
+        } else if (version == 0) {
             rows.insertSlots.push_back(slot);
             rows.insertSettings.emplace_back(CardBytes(now));
         } else if (AllZero(now)) {
@@ -143,17 +158,31 @@ void WriteBackupCopy(PgConnection& connection, const CardTables& backup) {
                     {PgParam::Bytes(CardBytes(backup.templ), kPgBytea)});
 }
 
-}  // namespace
+// A stamp refused because the card changed (or went) since it was read.
+bool IsStaleStamp(const ServerError& e) { return e.sqlstate == "40001" || e.sqlstate == "P0002"; }
 
-std::optional<ServerConflict> SaveServerCards(PgConnection& connection, const ServerSave& save,
-                                              CardVersions& versions) {
-    const SaveRows rows = RowsOf(save);
-    const bool templateChanged = !SameCard(save.now.templ, save.read.templ);
-    if (rows.updateSlots.empty() && rows.insertSlots.empty() && rows.deleteSlots.empty() && !templateChanged &&
-        save.journal.empty() && save.backup == nullptr)
-        return std::nullopt;
+// The first slot of `rows.stampSlots` that could not be stamped; the others get their new versions.
+std::optional<int> Stamp(PgConnection& connection, const SaveRows& rows, const PgParam& host, CardVersions& written) {
+    for (std::size_t i = 0; i < rows.stampSlots.size(); ++i) {
+        try {
+            const PgResult version = connection.Exec("SELECT uoo9kt.stamp_card($1, $2, $3, $4)",
+                                                     {PgParam::Text(std::to_string(rows.stampSlots[i])),
+                                                      PgParam::Text(std::to_string(rows.stampVersions[i])),
+                                                      PgParam::Bytes(rows.stampSettings[i], kPgBytea), host});
+            written[static_cast<std::size_t>(rows.stampSlots[i])] = std::stoll(std::string(version.Value(0, 0)));
+        } catch (const ServerError& e) {
+            if (!IsStaleStamp(e)) throw;
+            return static_cast<int>(rows.stampSlots[i]);
+        }
+    }
+    return std::nullopt;
+}
+
+// The writes of SaveServerCards in one transaction; the slot that another
+// client changed first, with nothing written.
+std::optional<int> WriteSave(PgConnection& connection, const ServerSave& save, const SaveRows& rows,
+                             bool templateChanged, CardVersions& written) {
     const PgParam host = save.host.empty() ? PgParam::Null() : PgParam::Text(save.host);
-    CardVersions written = versions;
     PgTransaction transaction(connection);
     std::optional<int> missed;
     if (!rows.updateSlots.empty()) {
@@ -184,7 +213,8 @@ std::optional<ServerConflict> SaveServerCards(PgConnection& connection, const Se
             {PgParam::Text(IntArrayText(rows.deleteSlots)), PgParam::Text(IntArrayText(rows.deleteVersions))}, true);
         missed = Missed(rows.deleteSlots, deleted, written, true);
     }
-    if (missed) return ConflictAt(connection, save, *missed);
+    if (!missed) missed = Stamp(connection, rows, host, written);
+    if (missed) return missed;
     if (templateChanged) {
         connection.Exec(
             "INSERT INTO uoo9kt.template (id, settings) VALUES (1, $1) "
@@ -194,8 +224,47 @@ std::optional<ServerConflict> SaveServerCards(PgConnection& connection, const Se
     if (save.backup != nullptr) WriteBackupCopy(connection, *save.backup);
     InsertJournalEntries(connection, save.journal, save.host);
     transaction.Commit();
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<ServerConflict> SaveServerCards(PgConnection& connection, const ServerSave& save,
+                                              CardVersions& versions) {
+    const SaveRows rows = RowsOf(save);
+    const bool templateChanged = !SameCard(save.now.templ, save.read.templ);
+    if (rows.updateSlots.empty() && rows.insertSlots.empty() && rows.deleteSlots.empty() && rows.stampSlots.empty() &&
+        !templateChanged && save.journal.empty() && save.backup == nullptr)
+        return std::nullopt;
+    CardVersions written = versions;
+    // Who got there first is asked once the refused transaction is gone.
+    if (const std::optional<int> missed = WriteSave(connection, save, rows, templateChanged, written))
+        return ConflictAt(connection, save, *missed);
     versions = std::move(written);
     return std::nullopt;
+}
+
+std::optional<std::string> HoldCardForProgramming(PgConnection& connection, int slot, std::uint32_t code,
+                                                  const std::string& host) {
+    const std::vector<PgParam> key = {PgParam::Text(kProgramLockKey), PgParam::Text(std::to_string(slot))};
+    // Every session may read another's application name, not its client's host.
+    connection.Exec("SELECT set_config('application_name', $1, false)", {PgParam::Text(kProgramHolder + host)});
+    if (connection.Exec("SELECT pg_try_advisory_lock($1::integer, $2::integer)", key).Value(0, 0) == "t")
+        return std::nullopt;
+    const PgResult holder = connection.Exec(
+        "SELECT pg_get_userbyid(a.usesysid), a.application_name "
+        "FROM pg_catalog.pg_locks l JOIN pg_catalog.pg_stat_activity a ON a.pid = l.pid "
+        "WHERE l.locktype = 'advisory' AND l.granted AND l.objsubid = 2 AND l.classid = $1::oid "
+        "AND l.objid = $2::oid AND l.database = (SELECT oid FROM pg_catalog.pg_database "
+        "WHERE datname = current_database())",
+        key);
+    std::string user = "?", where = "?";
+    if (holder.Rows() > 0) {
+        user = holder.Value(0, 0);
+        const std::string_view application = holder.Value(0, 1);
+        if (application.rfind(kProgramHolder, 0) == 0) where = application.substr(std::strlen(kProgramHolder));
+    }
+    return "Карточку " + std::to_string(code) + " программирует " + user + " (ПК " + where + "); прибор не записан";
 }
 
 std::string ServerConflictText(const ServerConflict& conflict) {

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,9 @@ struct ServerSave {
     const std::string& journal;
     const CardTables* backup = nullptr;
     std::string host;  // this client's, recorded with every card and entry
+    // Programmed cards: only their stamp changed, which uoo9kt.stamp_card
+    // writes for a role that may not save cards.
+    const std::set<int>* stamped = nullptr;
 };
 
 // The card another client saved (or deleted) after the snapshot was read:
@@ -68,6 +72,14 @@ struct ServerConflict {
 // it was read writes nothing and gives its conflict; otherwise `versions`
 // gets the new versions. Throws ServerError (nothing written).
 std::optional<ServerConflict> SaveServerCards(PgConnection& connection, const ServerSave& save, CardVersions& versions);
+
+// Holds the card in `slot` (code `code`) for this connection's program until
+// the connection ends, as a session advisory lock, naming the holder after
+// this client's host. Why it may not be programmed now, naming the session
+// that holds it: "Карточку 123 программирует petrov (ПК bench-2); прибор не
+// записан". Nothing when it is held.
+std::optional<std::string> HoldCardForProgramming(PgConnection& connection, int slot, std::uint32_t code,
+                                                  const std::string& host);
 
 // "Карточку 123 изменил ivanov (ПК desk-3) в 10:42; ваши изменения не записаны",
 // the time in this computer's time zone.

@@ -68,7 +68,7 @@ ImportOutcome ServerCardDatabase::ImportBackup(const ErrorReport& report, const 
 }
 
 bool ServerCardDatabase::Store(const ErrorReport& report) {
-    const ServerSave save{*read_, *this, versions_, NotedLines(), backup_.get(), HostName()};
+    const ServerSave save{*read_, *this, versions_, NotedLines(), backup_.get(), HostName(), &stamped_};
     std::optional<ServerConflict> conflict;
     try {
         conflict = SaveServerCards(*connection_, save, versions_);
@@ -82,8 +82,13 @@ bool ServerCardDatabase::Store(const ErrorReport& report) {
     }
     *read_ = *this;
     backup_.reset();
+    stamped_.clear();
     ForgetNotedLines();
     return true;
+}
+
+std::optional<std::string> ServerCardDatabase::HoldForProgramming(int slot) {
+    return HoldCardForProgramming(*connection_, slot, cards[static_cast<std::size_t>(slot)].KodUoo, HostName());
 }
 
 bool ServerCardDatabase::AppendJournal(const std::string& lines) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "db/platform/scratch_folder.h"
@@ -27,6 +28,7 @@ public:
     void KeepBackup(const CardTables& current, const ErrorReport& report) override;
     // From the server's own backup; none yet throws ServerError.
     ImportOutcome ImportBackup(const ErrorReport& report, const BeforeWriting& beforeWriting = {}) override;
+    std::optional<std::string> HoldForProgramming(int slot) override;
     // The server decides, when the save comes.
     bool CanSave() const override { return true; }
 
@@ -37,6 +39,8 @@ protected:
     bool AppendJournal(const std::string& lines) override;
     // The role the server authenticated, as the server will record it.
     HistoryStamp Stamp() const override;
+    // The entry goes with the stamp, in the save's transaction.
+    void ProgrammedNoted(int slot) override { stamped_.insert(slot); }
 
 private:
     ServerCardDatabase(ScratchFolder folder, std::unique_ptr<PgConnection> connection);
@@ -47,4 +51,5 @@ private:
     CardVersions versions_;
     std::unique_ptr<CardTables> backup_;  // to keep with the next save
     std::string user_;
+    std::set<int> stamped_;  // programmed since the last save
 };

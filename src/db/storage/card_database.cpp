@@ -113,9 +113,13 @@ HistoryEntry CardDatabase::StampProgrammed(int slot, std::uint16_t newProgId, do
     HistoryEntry entry = ProgramEntry(Stamp(), slot, before, cards[slot]);
     if (checkFollows) entry.check = CheckResult::Pending;
     noted_ += HistoryLine(entry);
-    WriteNotedChanges();
+    ProgrammedNoted(slot);
     return entry;
 }
+
+std::optional<std::string> CardDatabase::HoldForProgramming(int) { return std::nullopt; }
+
+void CardDatabase::ProgrammedNoted(int) { WriteNotedChanges(); }
 
 HistoryEntry CardDatabase::RecordCheck(int slot, std::uint16_t id, CheckResult result,
                                        std::vector<std::string> fields) {

@@ -89,6 +89,11 @@ public:
     // says that the device is read back and compared next: until RecordCheck
     // writes how that went, the run counts as not checked. Gives that entry.
     HistoryEntry StampProgrammed(int slot, std::uint16_t newProgId, double now, bool checkFollows = false);
+    // Why the card in `slot` may not be programmed now: another program is
+    // programming it. Nothing when it may (for a database file, the writer's
+    // lock already keeps everyone else out). Holds it for this program until
+    // the object goes.
+    virtual std::optional<std::string> HoldForProgramming(int slot);
     // Writes at once the `check` entry of the card in `slot` (CheckEntry):
     // its device read back after the run that gave it ID `id`, or read and
     // compared on its own (`id` the card's). It changes no card, so it waits
@@ -119,6 +124,9 @@ protected:
     virtual bool AppendJournal(const std::string& lines);
     // Who makes the entries noted now, and when.
     virtual HistoryStamp Stamp() const;
+    // The `program` entry of the card in `slot` was just noted: here it is
+    // written at once, whatever becomes of the save that follows.
+    virtual void ProgrammedNoted(int slot);
 
     const std::string& NotedLines() const { return noted_; }
     void ForgetNotedLines() { noted_.clear(); }
