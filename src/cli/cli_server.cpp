@@ -13,20 +13,19 @@ namespace {
 // What works with --server so far; every other command that touches the
 // database is refused, so no local file is read or written in its place.
 bool WorksOnServer(const CliArgs& args) {
-    static const char* const kReady[] = {"list",   "show",  "csv",   "export", "history", "diff",    "sheet", "visits",
-                                         "server", "ports", "apply", "import", "merge",   "program", "verify"};
+    static const char* const kReady[] = {"list",   "show",  "csv",   "export", "history", "diff",    "sheet",  "visits",
+                                         "server", "ports", "apply", "import", "merge",   "program", "verify", "read"};
     for (const char* name : kReady) {
         if (args.command == name) return true;
     }
-    return args.command == "read" && !args.Value("--new-card");
+    return false;
 }
 
 }  // namespace
 
 void RefuseOnServerIfUnbuilt(const CliArgs& args) {
     if (!args.Value("--server") || WorksOnServer(args)) return;
-    const std::string command = args.command == "read" ? "read --new-card" : args.command;
-    throw CommandFailure{"Команда " + command + " пока не работает с сервером"};
+    throw CommandFailure{"Команда " + args.command + " пока не работает с сервером"};
 }
 
 std::unique_ptr<PgConnection> ConnectCliServer(const CliArgs& args) {

@@ -112,16 +112,15 @@ TEST_F(ServerConnectTest, CommandsNotYetOnAServerRefuseBeforeTouchingAnything) {
     SaveDb();
     const std::vector<char> before = ReadBytes(kDatabaseFileName);
     WriteBytes("cards.csv", "KodUoo\n1\n", 9);
-    const std::vector<std::vector<std::string>> commands = {{"line", "1"}, {"read", "--new-card", "N1"}};
+    const std::vector<std::vector<std::string>> commands = {{"line", "1"}, {"line", "--stale"}};
     for (const std::vector<std::string>& words : commands) {
         const ProcessResult r = Cli([&] {
             std::vector<std::string> all = {"--server", "host=/nonexistent dbname=cards"};
             all.insert(all.end(), words.begin(), words.end());
             return all;
         }());
-        const std::string name = words[0] == "read" ? "read --new-card" : words[0];
-        EXPECT_EQ(r.status, 1) << name;
-        EXPECT_EQ(r.err, "Команда " + name + " пока не работает с сервером\n");
+        EXPECT_EQ(r.status, 1) << words[1];
+        EXPECT_EQ(r.err, "Команда line пока не работает с сервером\n");
         EXPECT_EQ(r.out, "");
     }
     EXPECT_TRUE(ReadBytes(kDatabaseFileName) == before);

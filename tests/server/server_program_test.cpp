@@ -5,10 +5,12 @@
 
 #include <chrono>
 #include <cstring>
+#include <random>
 #include <thread>
 
 #include "db/platform/local_system.h"
 #include "db/server/server_database.h"
+#include "device/device_image.h"
 #include "server_test.h"
 #include "support/sim_process.h"
 #include "support/test_cards.h"
@@ -115,6 +117,40 @@ TEST_F(ServerProgramTest, AStampOnACardSavedSinceItWasReadIsAConflict) {
     EXPECT_EQ(told.rfind("Карточку 777 изменил " + Admin().User() + " (ПК " + HostName() + ") в ", 0), 0u) << told;
     EXPECT_EQ(Query("SELECT version FROM uoo9kt.cards WHERE slot = 3"), "2");
     EXPECT_EQ(Query("SELECT count(*) FROM uoo9kt.journal"), "0");
+}
+
+// A device no card has is added on the server as a new card, with its
+// journal entry; the same device again finds its card there.
+TEST_F(ServerProgramTest, ReadNewCardAddsTheDeviceOnTheServer) {
+    const SettingsEntry_v20 field = RealisticCard(555, 0x55);
+    std::uint8_t image[kImageLengthGen2];
+    std::uint16_t crc = 0;
+    std::mt19937 random(3);
+    const int length = BuildDeviceImage(&field, image, &crc, 2, random);
+    WriteBytes("field.bin", reinterpret_cast<const char*>(image), static_cast<std::size_t>(length));
+    SimProcess sim(UOO9KT_SIM, {"--no-pacing", "--image", "field.bin"});
+    const ProcessResult read = ServerCli({"read", "--new-card", "N5", "--port", sim.Path()});
+    ASSERT_EQ(read.status, 0) << read.err;
+    EXPECT_NE(read.out.find("Карточка с кодом 555 добавлена в слот 0\n"), std::string::npos) << read.out;
+    const PgResult row = Admin().Exec("SELECT version, saved_by, saved_host FROM uoo9kt.cards WHERE slot = 0");
+    ASSERT_EQ(row.Rows(), 1);
+    EXPECT_EQ(row.Value(0, 0), "1");
+    EXPECT_EQ(row.Value(0, 1), Admin().User());
+    EXPECT_EQ(row.Value(0, 2), HostName());
+    EXPECT_EQ(Query("SELECT count(*) FROM uoo9kt.journal WHERE slot = 0"), "1");
+    EXPECT_EQ(ServerCli({"show", "555"}).status, 0);
+
+    SimProcess again(UOO9KT_SIM, {"--no-pacing", "--image", "field.bin"});
+    const ProcessResult twice = ServerCli({"read", "--new-card", "N6", "--port", again.Path()});
+    EXPECT_EQ(twice.status, 1);
+    EXPECT_NE(twice.err.find("Карточка с кодом 555 уже есть в базе (слот 0)"), std::string::npos) << twice.err;
+    // An installer may not add one.
+    SimProcess third(UOO9KT_SIM, {"--no-pacing", "--image", "field.bin"});
+    Admin().Exec("DELETE FROM uoo9kt.cards WHERE slot = 0");
+    const ProcessResult refused = As(installer_, {"read", "--new-card", "N7", "--port", third.Path()});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("Недостаточно прав на сервере: "), std::string::npos) << refused.err;
+    EXPECT_EQ(Query("SELECT count(*) FROM uoo9kt.cards WHERE slot = 0"), "0");
 }
 
 }  // namespace
