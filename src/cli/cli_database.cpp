@@ -75,7 +75,6 @@ void LoadCliDatabase(CardDatabase& db, DatabaseUse use) {
 }  // namespace
 
 std::unique_ptr<CardDatabase> OpenCliDatabase(const CliArgs& args, DatabaseUse use) {
-    RefuseOnServerIfUnbuilt(args);
     // A writer's save is never cut off by Ctrl+C.
     if (use != DatabaseUse::Read) DeferInterrupts();
     if (args.Value("--server")) return ReadCliServerDatabase(args);

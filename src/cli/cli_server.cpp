@@ -8,26 +8,6 @@
 #include "db/server/server_conninfo.h"
 #include "db/server/server_database.h"
 
-namespace {
-
-// What works with --server so far; every other command that touches the
-// database is refused, so no local file is read or written in its place.
-bool WorksOnServer(const CliArgs& args) {
-    static const char* const kReady[] = {"list",   "show",  "csv",   "export", "history", "diff",    "sheet",  "visits",
-                                         "server", "ports", "apply", "import", "merge",   "program", "verify", "read"};
-    for (const char* name : kReady) {
-        if (args.command == name) return true;
-    }
-    return false;
-}
-
-}  // namespace
-
-void RefuseOnServerIfUnbuilt(const CliArgs& args) {
-    if (!args.Value("--server") || WorksOnServer(args)) return;
-    throw CommandFailure{"Команда " + args.command + " пока не работает с сервером"};
-}
-
 std::unique_ptr<PgConnection> ConnectCliServer(const CliArgs& args) {
     const std::string conninfo = args.Value("--server").value_or("");
     if (const std::optional<std::string> refused = ConninfoRefusal(conninfo)) throw CommandFailure{*refused};

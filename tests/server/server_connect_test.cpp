@@ -106,26 +106,8 @@ TEST_F(ServerConnectTest, TheDatabasesOwnerSetsItUp) {
     EXPECT_EQ(Admin().Exec("SELECT count(*) FROM uoo9kt.journal").Value(0, 0), "1");
 }
 
-// Until they work on a server, the writing commands refuse there at once and
-// leave a database file in the current folder as it was.
-TEST_F(ServerConnectTest, CommandsNotYetOnAServerRefuseBeforeTouchingAnything) {
-    SaveDb();
-    const std::vector<char> before = ReadBytes(kDatabaseFileName);
-    WriteBytes("cards.csv", "KodUoo\n1\n", 9);
-    const std::vector<std::vector<std::string>> commands = {{"line", "1"}, {"line", "--stale"}};
-    for (const std::vector<std::string>& words : commands) {
-        const ProcessResult r = Cli([&] {
-            std::vector<std::string> all = {"--server", "host=/nonexistent dbname=cards"};
-            all.insert(all.end(), words.begin(), words.end());
-            return all;
-        }());
-        EXPECT_EQ(r.status, 1) << words[1];
-        EXPECT_EQ(r.err, "Команда line пока не работает с сервером\n");
-        EXPECT_EQ(r.out, "");
-    }
-    EXPECT_TRUE(ReadBytes(kDatabaseFileName) == before);
-    EXPECT_EQ(std::distance(fs::directory_iterator("."), {}), 2);
-
+// --server names the database; an option naming a local one with it is a usage error.
+TEST_F(ServerConnectTest, TheServerGoesWithNoLocalDatabase) {
     const ProcessResult both = Cli({"--server", "dbname=cards", "--db", "x.9KT", "list"});
     EXPECT_EQ(both.status, 2);
     EXPECT_EQ(both.err.rfind("uoo9kt-cli: параметры --server и --db несовместимы\n", 0), 0u) << both.err;

@@ -13,6 +13,7 @@
 #include "device/device_image.h"
 #include "server_test.h"
 #include "support/sim_process.h"
+#include "support/sim_sequence.h"
 #include "support/test_cards.h"
 
 namespace {
@@ -151,6 +152,37 @@ TEST_F(ServerProgramTest, ReadNewCardAddsTheDeviceOnTheServer) {
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("Недостаточно прав на сервере: "), std::string::npos) << refused.err;
     EXPECT_EQ(Query("SELECT count(*) FROM uoo9kt.cards WHERE slot = 0"), "0");
+}
+
+// The programming line on a server: an installer's line stamps its cards as
+// program does; a card another program holds stops the line before any
+// device is written.
+TEST_F(ServerProgramTest, AnInstallersLineStampsItsCardsUnlessOneIsHeld) {
+    SimProcess slow(UOO9KT_SIM, {"--ready-gap", "3000"});
+    std::unique_ptr<SimProcess> devices = StartSimSequence(UOO9KT_SIM, BlankDevices(1));
+    ProcessResult held;
+    const ProcessResult program = ServerCli({"program", "777", "--port", slow.Path()}, [&](pid_t) {
+        PgConnection watch(Conninfo(), "uoo9kt-tests");
+        for (int tries = 0; tries < 1000; ++tries) {
+            if (watch.Exec("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory'").Value(0, 0) == "1") break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        held = As(installer_, {"line", "777", "--port", devices->Path()});
+    });
+    ASSERT_EQ(program.status, 0) << program.err;
+    EXPECT_EQ(held.status, 1);
+    EXPECT_EQ(held.out, "");
+    EXPECT_EQ(held.err,
+              "Карточку 777 программирует " + Admin().User() + " (ПК " + HostName() + "); прибор не записан\n");
+    EXPECT_EQ(devices->Count("tx end"), 0);
+
+    const ProcessResult line = As(installer_, {"line", "777", "--port", devices->Path()});
+    ASSERT_EQ(line.status, 0) << line.err;
+    EXPECT_EQ(line.out.rfind("777\tготово\t", 0), 0u) << line.out;
+    const PgResult card = Admin().Exec("SELECT version, saved_by FROM uoo9kt.cards WHERE slot = 3");
+    EXPECT_EQ(card.Value(0, 0), "3");
+    EXPECT_EQ(card.Value(0, 1), installer_);
+    EXPECT_EQ(Query("SELECT count(*) FROM uoo9kt.journal WHERE username = '" + installer_ + "'"), "1");
 }
 
 }  // namespace
