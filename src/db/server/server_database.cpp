@@ -6,6 +6,7 @@
 #include "db/platform/local_system.h"
 #include "db/server/pg_connection.h"
 #include "db/server/server_journal.h"
+#include "db/server/server_program_hold.h"
 #include "db/server/server_schema.h"
 #include "db/storage/card_file.h"
 

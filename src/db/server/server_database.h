@@ -11,6 +11,7 @@
 
 #include "db/platform/scratch_folder.h"
 #include "db/server/server_cards.h"
+#include "db/server/server_save.h"
 #include "db/storage/card_database.h"
 
 class PgConnection;
