@@ -1,32 +1,12 @@
 #include "cli_server.h"
 
+#include <iostream>
 #include <string>
 
 #include "cli_args.h"
 #include "cli_database.h"
 #include "db/server/server_conninfo.h"
 #include "db/server/server_database.h"
-
-namespace {
-
-// What works with --server so far; every other command that touches the
-// database is refused, so no local file is read or written in its place.
-bool WorksOnServer(const CliArgs& args) {
-    static const char* const kReady[] = {"list", "show",  "csv",    "export", "history",
-                                         "diff", "sheet", "visits", "server", "ports"};
-    for (const char* name : kReady) {
-        if (args.command == name) return true;
-    }
-    return args.command == "read" && !args.Value("--new-card");
-}
-
-}  // namespace
-
-void RefuseOnServerIfUnbuilt(const CliArgs& args) {
-    if (!args.Value("--server") || WorksOnServer(args)) return;
-    const std::string command = args.command == "read" ? "read --new-card" : args.command;
-    throw CommandFailure{"Команда " + command + " пока не работает с сервером"};
-}
 
 std::unique_ptr<PgConnection> ConnectCliServer(const CliArgs& args) {
     const std::string conninfo = args.Value("--server").value_or("");
@@ -35,8 +15,10 @@ std::unique_ptr<PgConnection> ConnectCliServer(const CliArgs& args) {
 }
 
 std::unique_ptr<CardDatabase> ReadCliServerDatabase(const CliArgs& args) {
-    const std::unique_ptr<PgConnection> connection = ConnectCliServer(args);
-    return OnServer([&]() -> std::unique_ptr<CardDatabase> {
-        return ServerCardDatabase::Read(*connection, args.Value("--server").value_or(""));
+    std::unique_ptr<PgConnection> connection = ConnectCliServer(args);
+    std::unique_ptr<CardDatabase> db = OnServer([&]() -> std::unique_ptr<CardDatabase> {
+        return ServerCardDatabase::Read(std::move(connection), args.Value("--server").value_or(""));
     });
+    db->SetHistoryWarning([](const std::string& text) { std::cerr << text << '\n'; });
+    return db;
 }

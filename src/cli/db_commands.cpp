@@ -4,7 +4,9 @@
 #include <optional>
 
 #include "db/card/card_json.h"
+#include "cli_args.h"
 #include "cli_database.h"
+#include "cli_server.h"
 #include "db/storage/csv_file.h"
 #include "db/storage/database_ops.h"
 #include "db/history/device_state.h"
@@ -72,12 +74,21 @@ int RunExport(const CliArgs& args) {
 }
 
 int RunImport(const CliArgs& args) {
-    const std::filesystem::path file = ExistingInputFile(args.positional[0]);
+    const bool undo = args.Flag("--undo");
+    if (undo && !args.positional.empty()) throw UsageError{"import --undo не принимает FILE", args.command};
+    if (!undo && args.positional.empty()) throw UsageError{"команде import не хватает аргумента FILE", args.command};
+    const std::filesystem::path file = undo ? std::filesystem::path() : ExistingInputFile(args.positional[0]);
     const std::unique_ptr<CardDatabase> db = OpenCliDatabase(args, DatabaseUse::Replace);
+    // A database file's backup lies beside it; a server keeps its own.
+    if (undo && !args.Value("--server")) ExistingInputFile(db->BackupPath().string());
     std::optional<WriteUnderway> writing;
     ImportOutcome outcome;
     try {
-        outcome = db->Import(file, StderrReport(), [&] { writing.emplace(); });
+        outcome = OnServer([&] {
+            const BeforeWriting beforeWriting = [&] { writing.emplace(); };
+            return undo ? db->ImportBackup(StderrReport(), beforeWriting)
+                        : db->Import(file, StderrReport(), beforeWriting);
+        });
     } catch (const CardFileError& e) {
         throw CommandFailure{e.what()};
     }

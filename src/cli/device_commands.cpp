@@ -9,6 +9,7 @@
 
 #include "db/card/card_json.h"
 #include "cli_database.h"
+#include "cli_server.h"
 #include "db/storage/card_database.h"
 #include "db/card/day_count.h"
 #include "db/platform/file_system.h"
@@ -93,6 +94,9 @@ ProgramRun ProgramCard(const CliArgs& args, bool checkFollows) {
     SettingsEntry_v20& card = CardWithCode(db, code);
     // Checked before the run, so the device and the card cannot part over a save that cannot happen.
     if (!db.CanSave()) throw CommandFailure{CannotSaveText(db)};
+    const int slot = static_cast<int>(&card - db.cards.data());
+    if (const std::optional<std::string> held = OnServer([&] { return db.HoldForProgramming(slot); }))
+        throw CommandFailure{*held};
     if (args.Flag("--check-device")) CheckDeviceBeforeWriting(args, db, card);
 
     const int timeout = TimeoutSeconds(args);
@@ -120,7 +124,6 @@ ProgramRun ProgramCard(const CliArgs& args, bool checkFollows) {
 
     const WriteUnderway writing{WriteUnderway::AlreadyWritten{}};
     // Scripts take the printed ID for the card's: it is printed only once the card is saved.
-    const int slot = static_cast<int>(&card - db.cards.data());
     db.StampProgrammed(slot, outcome.NewProgID, DayCountNow(), checkFollows);
     if (!db.Save(StderrReport())) {
         throw CommandFailure{"Прибор запрограммирован, но карточка не сохранена; ID в приборе: " +

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "cli_database.h"
+#include "cli_server.h"
 #include "db/card/card.h"
 #include "db/card/card_json.h"
 #include "db/card/day_count.h"
@@ -158,6 +159,11 @@ int RunLine(const CliArgs& args) {
     const std::optional<std::string> report = args.Value("--report");
     if (report && !CanWriteFile(*report)) throw CommandFailure{std::string(kDiskWriteError) + ": " + *report};
     if (items.empty()) std::cerr << "Нет карточек для программирования." << std::endl;
+    // On a server the line holds every card it will program for its whole run, before any device is written.
+    for (const LineItem& item : items) {
+        if (const std::optional<std::string> held = OnServer([&] { return db->HoldForProgramming(item.slot); }))
+            throw CommandFailure{*held};
+    }
 
     PortApplication app;
     LineOptions options;

@@ -7,7 +7,6 @@
 #include "cli_args.h"
 #include "cli_commands.h"
 #include "cli_database.h"
-#include "cli_server.h"
 #include "cli_usage.h"
 #include "db/platform/system_error_text.h"
 #include "version.h"
@@ -24,7 +23,6 @@ int main(int argc, char** argv) {
             std::cout << "uoo9kt-cli " UOO9KT_VERSION "\n";
             return 0;
         }
-        RefuseOnServerIfUnbuilt(args);
         return command->run(args);
     } catch (const UsageError& e) {
         std::cerr << "uoo9kt-cli: " << e.text << '\n';

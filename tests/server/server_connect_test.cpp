@@ -16,20 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ServerConnectTest : public ServerTest {
-protected:
-    // A password file of the one line "*:*:*:role:password", 0600 as libpq wants it.
-    void PasswordFile(const std::string& role, const std::string& password) {
-        const std::string line = "*:*:*:" + role + ":" + password + "\n";
-        WriteBytes("pgpass", line.data(), line.size());
-        ::chmod("pgpass", 0600);
-        ::setenv("PGPASSFILE", (dir_ / "pgpass").c_str(), 1);
-    }
-    ProcessResult As(const std::string& role, std::vector<std::string> words) {
-        words.insert(words.begin(), {"--server", Conninfo() + " user=" + role});
-        return Cli(words);
-    }
-};
+class ServerConnectTest : public ServerTest {};
 
 TEST_F(ServerConnectTest, APasswordInTheConnectionStringIsRefusedUnshown) {
     for (const std::string& conninfo :
@@ -111,36 +98,16 @@ TEST_F(ServerConnectTest, TheDatabasesOwnerSetsItUp) {
     const ProcessResult listed = As(operator_, {"show", "100"});
     EXPECT_EQ(listed.status, 0) << listed.err;
     EXPECT_EQ(listed.out, Cli({"show", "100"}).out);
+    // Only the owner's push keeps the journal's authors, so nobody else's is taken.
+    const ProcessResult refused = As(operator_, {"server", "push", kDatabaseFileName, "--replace"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "Файл на сервер загружает только владелец базы карточек (роль «" + owner +
+                               "», выполнившая server init), а не роль «" + operator_ + "»\n");
+    EXPECT_EQ(Admin().Exec("SELECT count(*) FROM uoo9kt.journal").Value(0, 0), "1");
 }
 
-// Until they work on a server, the writing commands refuse there at once and
-// leave a database file in the current folder as it was.
-TEST_F(ServerConnectTest, CommandsNotYetOnAServerRefuseBeforeTouchingAnything) {
-    SaveDb();
-    const std::vector<char> before = ReadBytes(kDatabaseFileName);
-    WriteBytes("cards.csv", "KodUoo\n1\n", 9);
-    const std::vector<std::vector<std::string>> commands = {{"import", kDatabaseFileName},
-                                                            {"merge", kDatabaseFileName},
-                                                            {"apply", "cards.csv"},
-                                                            {"apply", "cards.csv", "--dry-run"},
-                                                            {"program", "1"},
-                                                            {"verify", "1"},
-                                                            {"line", "1"},
-                                                            {"read", "--new-card", "N1"}};
-    for (const std::vector<std::string>& words : commands) {
-        const ProcessResult r = Cli([&] {
-            std::vector<std::string> all = {"--server", "host=/nonexistent dbname=cards"};
-            all.insert(all.end(), words.begin(), words.end());
-            return all;
-        }());
-        const std::string name = words[0] == "read" ? "read --new-card" : words[0];
-        EXPECT_EQ(r.status, 1) << name;
-        EXPECT_EQ(r.err, "Команда " + name + " пока не работает с сервером\n");
-        EXPECT_EQ(r.out, "");
-    }
-    EXPECT_TRUE(ReadBytes(kDatabaseFileName) == before);
-    EXPECT_EQ(std::distance(fs::directory_iterator("."), {}), 2);
-
+// --server names the database; an option naming a local one with it is a usage error.
+TEST_F(ServerConnectTest, TheServerGoesWithNoLocalDatabase) {
     const ProcessResult both = Cli({"--server", "dbname=cards", "--db", "x.9KT", "list"});
     EXPECT_EQ(both.status, 2);
     EXPECT_EQ(both.err.rfind("uoo9kt-cli: параметры --server и --db несовместимы\n", 0), 0u) << both.err;

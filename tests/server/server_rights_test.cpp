@@ -37,7 +37,7 @@ protected:
         return state;
     }
     std::string Stamp(const std::string& role, long version, const SettingsEntry_v20& card) {
-        return As(role, "SELECT uoo9kt.stamp_card(4, $1, $2)",
+        return As(role, "SELECT uoo9kt.stamp_card(4, $1, $2, NULL)",
                   {PgParam::Text(std::to_string(version)), PgParam::Bytes(Bytes(card), kPgBytea)});
     }
 
@@ -88,13 +88,14 @@ TEST_F(ServerRightsTest, TheStampChangesOnlyTheProgrammingDateAndIds) {
 
     EXPECT_EQ(Stamp(installer, 1, otherByte), "42501");
     EXPECT_EQ(Stamp(installer, 1, editDate), "42501");
-    EXPECT_EQ(As(installer, "SELECT uoo9kt.stamp_card(4, NULL, $1)", {PgParam::Bytes(Bytes(stamped), kPgBytea)}),
+    EXPECT_EQ(As(installer, "SELECT uoo9kt.stamp_card(4, NULL, $1, NULL)", {PgParam::Bytes(Bytes(stamped), kPgBytea)}),
               "40001");
-    EXPECT_EQ(As(installer, "SELECT uoo9kt.stamp_card(4, 1, NULL)"), "42501");
+    EXPECT_EQ(As(installer, "SELECT uoo9kt.stamp_card(4, 1, NULL, NULL)"), "42501");
     EXPECT_EQ(Stamp(installer, 1, stamped), "");
     // The version it read is gone: a second stamp from the same reading is refused.
     EXPECT_EQ(Stamp(installer, 1, stamped), "40001");
-    EXPECT_EQ(As(installer, "SELECT uoo9kt.stamp_card(5, 1, $1)", {PgParam::Bytes(Bytes(stamped), kPgBytea)}), "P0002");
+    EXPECT_EQ(As(installer, "SELECT uoo9kt.stamp_card(5, 1, $1, NULL)", {PgParam::Bytes(Bytes(stamped), kPgBytea)}),
+              "P0002");
 
     const PgResult row = Admin().Exec("SELECT settings, version, saved_by FROM uoo9kt.cards WHERE slot = 4", {}, true);
     EXPECT_TRUE(row.Value(0, 0) == Bytes(stamped));
@@ -108,19 +109,21 @@ TEST_F(ServerRightsTest, TheServerNamesTheJournalsWriter) {
     const std::string insert =
         "INSERT INTO uoo9kt.journal (entry, username, at, pushed) "
         "VALUES (decode('7b7d', 'hex'), 'mallory', '2000-01-01', $1)";
-    // A client's name and time give way to the server's, and only an operator's push keeps a line's author.
+    // A client's name and time give way to the server's, and only the schema owner's push keeps a line's author.
     ASSERT_EQ(As(installer, insert, {PgParam::Text("false")}), "");
     ASSERT_EQ(As(installer, insert, {PgParam::Text("true")}), "");
     ASSERT_EQ(As(operator_, insert, {PgParam::Text("false")}), "");
     ASSERT_EQ(As(operator_, insert, {PgParam::Text("true")}), "");
+    Admin().Exec(insert, {PgParam::Text("true")});
     const PgResult rows =
         Admin().Exec("SELECT username, at > now() - interval '1 hour', pushed FROM uoo9kt.journal ORDER BY id");
-    ASSERT_EQ(rows.Rows(), 4);
+    ASSERT_EQ(rows.Rows(), 5);
     const std::vector<std::vector<std::string>> expected = {{installer, "t", "f"},
                                                             {installer, "t", "f"},
                                                             {operator_, "t", "f"},
+                                                            {operator_, "t", "f"},
                                                             {"mallory", "f", "t"}};
-    for (int row = 0; row < 4; ++row) {
+    for (int row = 0; row < 5; ++row) {
         for (int column = 0; column < 3; ++column)
             EXPECT_EQ(rows.Value(row, column),
                       expected[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)])

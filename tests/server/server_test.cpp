@@ -1,5 +1,8 @@
 #include "server_test.h"
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <fstream>
 #include <random>
 
@@ -43,9 +46,9 @@ void ServerTest::TearDown() {
     CliTest::TearDown();
 }
 
-ProcessResult ServerTest::ServerCli(std::vector<std::string> args) {
+ProcessResult ServerTest::ServerCli(std::vector<std::string> args, const std::function<void(pid_t)>& whileRunning) {
     args.insert(args.begin(), {"--server", conninfo_});
-    return Cli(args);
+    return RunProcess(UOO9KT_CLI, args, whileRunning);
 }
 
 std::string ServerTest::MakeRole(const std::string& group, const std::string& password) {
@@ -55,6 +58,19 @@ std::string ServerTest::MakeRole(const std::string& group, const std::string& pa
     if (!group.empty()) sql += " IN ROLE " + group;
     admin_->Exec(sql);
     return role;
+}
+
+void ServerTest::PasswordFile(const std::string& role, const std::string& password) {
+    const std::string line = "*:*:*:" + role + ":" + password + "\n";
+    WriteBytes("pgpass", line.data(), line.size());
+    ::chmod("pgpass", 0600);
+    ::setenv("PGPASSFILE", (dir_ / "pgpass").c_str(), 1);
+}
+
+ProcessResult ServerTest::As(const std::string& role, std::vector<std::string> words,
+                             const std::function<void(pid_t)>& whileRunning) {
+    words.insert(words.begin(), {"--server", Conninfo() + " user=" + role});
+    return RunProcess(UOO9KT_CLI, words, whileRunning);
 }
 
 void ServerTest::Init() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,12 +21,19 @@ protected:
     const std::string& Conninfo() const { return conninfo_; }
     const std::string& DatabaseName() const { return database_; }
     // The CLI with --server on the test's database.
-    ProcessResult ServerCli(std::vector<std::string> args);
+    ProcessResult ServerCli(std::vector<std::string> args, const std::function<void(pid_t)>& whileRunning = {});
     // A connection of the cluster's superuser to the test's database.
     PgConnection& Admin() { return *admin_; }
     // A role of the cluster made for this test (dropped after it): NOLOGIN
     // unless it gets a password; in `group` unless that is empty.
     std::string MakeRole(const std::string& group, const std::string& password = {});
+
+    // A password file of the one line "*:*:*:role:password", 0600 as libpq
+    // wants it, for the CLI run after.
+    void PasswordFile(const std::string& role, const std::string& password);
+    // The CLI with --server on the test's database as `role`.
+    ProcessResult As(const std::string& role, std::vector<std::string> words,
+                     const std::function<void(pid_t)>& whileRunning = {});
 
     // The CLI's `server init` on the test's database, which must work.
     void Init();

@@ -2,15 +2,13 @@
 
 #include <memory>
 
-#include "db/storage/database_ops.h"
-
 ApplyWriteResult WriteApplyPlan(CardDatabase& db, const ApplyPlan& plan, const ErrorReport& report) {
     if (!plan.ChangesCards()) return ApplyWriteResult::NothingChanged;
     if (!db.CanSave()) {
         if (report) report(kErrorCaption, kDiskWriteError);
         return ApplyWriteResult::CannotWrite;
     }
-    WriteBackup(db.BackupPath(), db, report);
+    db.KeepBackup(db, report);
     const auto before = std::make_unique<CardTable>(db.cards);
     for (const ApplyRow& row : plan.rows) {
         if (row.action == ApplyAction::Unchanged) continue;

@@ -55,12 +55,12 @@ CREATE TABLE uoo9kt.journal (
 );
 
 -- The server, not the client, says who wrote an entry and when; only the
--- push of an operator or of the schema's owner keeps the author a line names.
+-- push of the schema's owner (who ran server init) keeps the author a line
+-- names.
 CREATE FUNCTION uoo9kt.journal_stamp() RETURNS trigger
 LANGUAGE plpgsql SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
-    IF NOT (NEW.pushed AND (pg_has_role(session_user, 'uoo9kt_operator', 'MEMBER') OR
-                            pg_has_role(session_user, (SELECT relowner FROM pg_class WHERE oid = TG_RELID), 'MEMBER')))
+    IF NOT (NEW.pushed AND pg_has_role(session_user, (SELECT relowner FROM pg_class WHERE oid = TG_RELID), 'MEMBER'))
     THEN
         NEW.pushed := false;
         NEW.older := false;
@@ -77,8 +77,10 @@ CREATE TRIGGER journal_stamp BEFORE INSERT ON uoo9kt.journal
     FOR EACH ROW EXECUTE FUNCTION uoo9kt.journal_stamp();
 
 -- A programmed card's stamp: only its programming date and IDs may change,
--- so a role that may not save cards can still have its runs recorded.
-CREATE FUNCTION uoo9kt.stamp_card(p_slot integer, p_expected_version bigint, p_settings bytea) RETURNS bigint
+-- so a role that may not save cards can still have its runs recorded. The
+-- client names its host: on a Unix socket the server knows none.
+CREATE FUNCTION uoo9kt.stamp_card(p_slot integer, p_expected_version bigint, p_settings bytea, p_host text)
+RETURNS bigint
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
     old_settings bytea;
@@ -100,12 +102,12 @@ BEGIN
     END IF;
     UPDATE uoo9kt.cards
        SET settings = p_settings, version = old_version + 1, saved_by = session_user,
-           saved_host = host(inet_client_addr()), saved_at = now()
+           saved_host = p_host, saved_at = now()
      WHERE slot = p_slot;
     RETURN old_version + 1;
 END
 $$;
-REVOKE ALL ON FUNCTION uoo9kt.stamp_card(integer, bigint, bytea) FROM PUBLIC;
+REVOKE ALL ON FUNCTION uoo9kt.stamp_card(integer, bigint, bytea, text) FROM PUBLIC;
 
 GRANT USAGE ON SCHEMA uoo9kt TO uoo9kt_operator, uoo9kt_installer;
 GRANT SELECT ON uoo9kt.meta TO uoo9kt_operator, uoo9kt_installer;
@@ -114,5 +116,5 @@ GRANT SELECT, INSERT, UPDATE, DELETE
 GRANT SELECT ON uoo9kt.cards, uoo9kt.template TO uoo9kt_installer;
 GRANT SELECT, INSERT ON uoo9kt.journal TO uoo9kt_operator, uoo9kt_installer;
 GRANT USAGE ON SEQUENCE uoo9kt.journal_id_seq TO uoo9kt_operator, uoo9kt_installer;
-GRANT EXECUTE ON FUNCTION uoo9kt.stamp_card(integer, bigint, bytea) TO uoo9kt_operator, uoo9kt_installer;
+GRANT EXECUTE ON FUNCTION uoo9kt.stamp_card(integer, bigint, bytea, text) TO uoo9kt_operator, uoo9kt_installer;
 )sql";

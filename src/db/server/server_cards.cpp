@@ -1,53 +1,62 @@
 #include "db/server/server_cards.h"
 
-#include <algorithm>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "db/server/pg_connection.h"
+#include "db/server/server_card_bytes.h"
 #include "db/server/server_journal.h"
 #include "db/storage/card_file.h"
 #include "db/storage/database_ops.h"
 
 namespace {
 
-std::string CardBytes(const SettingsEntry_v20& card) { return {reinterpret_cast<const char*>(&card), kCardSize}; }
-
-SettingsEntry_v20 CardFromBytes(std::string_view bytes) {
-    if (bytes.size() != kCardSize)
-        throw ServerError{{}, "На сервере карточка не того размера: " + std::to_string(bytes.size())};
-    SettingsEntry_v20 card;
-    std::memcpy(&card, bytes.data(), kCardSize);
-    return card;
-}
-
-// A 4-byte integer as the server sends it in binary.
-int Int4FromBytes(std::string_view bytes) {
-    std::uint32_t value = 0;
-    for (const char c : bytes) value = (value << 8) | static_cast<unsigned char>(c);
-    return static_cast<int>(value);
-}
-
-bool AllZero(const SettingsEntry_v20& card) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&card);
-    return std::all_of(bytes, bytes + kCardSize, [](unsigned char b) { return b == 0; });
+// A pushed journal keeps the authors its lines name, which only the schema's
+// owner may do: anyone else's lines would bear their own name, and the
+// journal would no longer say who changed what.
+void RequireSchemaOwner(PgConnection& connection) {
+    const PgResult owner = connection.Exec(
+        "SELECT pg_has_role(session_user, relowner, 'MEMBER'), pg_get_userbyid(relowner) "
+        "FROM pg_catalog.pg_class WHERE oid = 'uoo9kt.journal'::regclass");
+    if (owner.Value(0, 0) == "t") return;
+    throw ServerError{{},
+                      "Файл на сервер загружает только владелец базы карточек (роль «" +
+                          std::string(owner.Value(0, 1)) + "», выполнившая server init), а не роль «" +
+                          connection.User() + "»"};
 }
 
 }  // namespace
 
-void LoadServerCards(PgConnection& connection, CardTables& tables) {
+void LoadServerCards(PgConnection& connection, CardTables& tables, CardVersions& versions) {
     tables.cards.fill(EmptyCard());
     tables.templ = EmptyCard();
-    const PgResult cards = connection.Exec("SELECT slot, settings FROM uoo9kt.cards", {}, true);
+    versions.assign(kCardSlots, 0);
+    const PgResult cards = connection.Exec("SELECT slot, settings, version FROM uoo9kt.cards", {}, true);
     for (int row = 0; row < cards.Rows(); ++row) {
-        const int slot = Int4FromBytes(cards.Value(row, 0));
+        const std::int64_t slot = IntFromBytes(cards.Value(row, 0));
         if (slot < 0 || slot >= kCardSlots) continue;
         tables.cards[static_cast<std::size_t>(slot)] = CardFromBytes(cards.Value(row, 1));
+        versions[static_cast<std::size_t>(slot)] = IntFromBytes(cards.Value(row, 2));
     }
     const PgResult templ = connection.Exec("SELECT settings FROM uoo9kt.template WHERE id = 1", {}, true);
     if (templ.Rows() > 0) tables.templ = CardFromBytes(templ.Value(0, 0));
+}
+
+bool LoadServerBackup(PgConnection& connection, CardTables& backup) {
+    PgTransaction transaction(connection, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    const PgResult templ = connection.Exec("SELECT settings FROM uoo9kt.backup_template WHERE id = 1", {}, true);
+    if (templ.Rows() == 0) return false;
+    backup.templ = CardFromBytes(templ.Value(0, 0));
+    backup.cards.fill(EmptyCard());
+    const PgResult cards = connection.Exec("SELECT slot, settings FROM uoo9kt.backup_cards", {}, true);
+    for (int row = 0; row < cards.Rows(); ++row) {
+        const std::int64_t slot = IntFromBytes(cards.Value(row, 0));
+        if (slot < 0 || slot >= kCardSlots) continue;
+        backup.cards[static_cast<std::size_t>(slot)] = CardFromBytes(cards.Value(row, 1));
+    }
+    transaction.Commit();
+    return true;
 }
 
 PushResult PushCardFile(PgConnection& connection, const std::filesystem::path& file, bool replace) {
@@ -69,6 +78,7 @@ PushResult PushCardFile(PgConnection& connection, const std::filesystem::path& f
     result.journalLines = static_cast<int>(journal.size());
 
     PgTransaction transaction(connection);
+    RequireSchemaOwner(connection);
     // Another push waits here, then finds these cards.
     connection.Exec("LOCK TABLE uoo9kt.cards, uoo9kt.template IN EXCLUSIVE MODE");
     const PgResult held = connection.Exec("SELECT count(*) FROM uoo9kt.cards");

@@ -1,13 +1,17 @@
-// The server's database read for a command that only reads: its cards,
-// template card and journal as one snapshot, held as a CardDatabase whose
-// journal files lie in a private scratch folder, so every reader of cards and
-// journal works on it as on a file's.
+// The server's database as a command works on it: its cards, template card
+// and journal read as one snapshot, held as a CardDatabase whose journal
+// files lie in a private scratch folder, so every reader of cards and
+// journal works on it as on a file's. A save writes back only what changed
+// since the snapshot, each card guarded by the version it was read with.
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "db/platform/scratch_folder.h"
+#include "db/server/server_cards.h"
+#include "db/server/server_save.h"
 #include "db/storage/card_database.h"
 
 class PgConnection;
@@ -15,12 +19,38 @@ class PgConnection;
 class ServerCardDatabase : public CardDatabase {
 public:
     // Reads the server in one read-only transaction; the schema must be the
-    // current one (RequireServerSchema, `conninfo` for its message). Throws
-    // ServerError.
-    static std::unique_ptr<ServerCardDatabase> Read(PgConnection& connection, const std::string& conninfo);
+    // current one (RequireServerSchema, `conninfo` for its message). Keeps
+    // the connection for the saves. Throws ServerError.
+    static std::unique_ptr<ServerCardDatabase> Read(std::unique_ptr<PgConnection> connection,
+                                                    const std::string& conninfo);
+    ~ServerCardDatabase() override;
+
+    // The server's own copy, written with the save that replaces the cards.
+    void KeepBackup(const CardTables& current, const ErrorReport& report) override;
+    // From the server's own backup; none yet throws ServerError.
+    ImportOutcome ImportBackup(const ErrorReport& report, const BeforeWriting& beforeWriting = {}) override;
+    std::optional<std::string> HoldForProgramming(int slot) override;
+    // The server decides, when the save comes.
+    bool CanSave() const override { return true; }
+
+protected:
+    // One transaction; a card another client saved since the snapshot is
+    // reported as ServerConflictText and nothing is written.
+    bool Store(const ErrorReport& report) override;
+    bool AppendJournal(const std::string& lines) override;
+    // The role the server authenticated, as the server will record it.
+    HistoryStamp Stamp() const override;
+    // The entry goes with the stamp, in the save's transaction.
+    void ProgrammedNoted(int slot) override { stamped_.insert(slot); }
 
 private:
-    explicit ServerCardDatabase(ScratchFolder folder);
+    ServerCardDatabase(ScratchFolder folder, std::unique_ptr<PgConnection> connection);
 
     ScratchFolder folder_;
+    std::unique_ptr<PgConnection> connection_;
+    std::unique_ptr<CardTables> read_;  // the cards as the server last had them
+    CardVersions versions_;
+    std::unique_ptr<CardTables> backup_;  // to keep with the next save
+    std::string user_;
+    std::set<int> stamped_;  // programmed since the last save
 };

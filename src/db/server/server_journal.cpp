@@ -67,6 +67,22 @@ void InsertPushedJournal(PgConnection& connection, const std::vector<JournalLine
          BinaryArray(kPgTextArray, kPgText, hosts)});
 }
 
+void InsertJournalEntries(PgConnection& connection, const std::string& lines, const std::string& host) {
+    std::vector<JournalLine> parsed;
+    AddLines(lines, false, parsed);
+    if (parsed.empty()) return;
+    std::vector<std::optional<std::string>> entries, slots;
+    for (const JournalLine& line : parsed) {
+        entries.emplace_back(line.entry);
+        slots.push_back(line.slot ? std::optional<std::string>(BinaryInt4(*line.slot)) : std::nullopt);
+    }
+    connection.Exec(
+        "INSERT INTO uoo9kt.journal (entry, slot, host) "
+        "SELECT e, s, $3 FROM unnest($1::bytea[], $2::integer[]) WITH ORDINALITY AS l(e, s, n) ORDER BY n",
+        {BinaryArray(kPgByteaArray, kPgBytea, entries), BinaryArray(kPgInt4Array, kPgInt4, slots),
+         host.empty() ? PgParam::Null() : PgParam::Text(host)});
+}
+
 JournalTexts ReadServerJournal(PgConnection& connection) {
     const PgResult rows = connection.Exec("SELECT entry, older FROM uoo9kt.journal ORDER BY id", {}, true);
     JournalTexts texts;

@@ -27,6 +27,11 @@ std::vector<JournalLine> JournalLinesBeside(const std::filesystem::path& databas
 // Adds `lines` as pushed entries, in their order, in one statement.
 void InsertPushedJournal(PgConnection& connection, const std::vector<JournalLine>& lines);
 
+// Adds the journal lines `lines` (whole lines, each ending in a line feed) as
+// this client's entries, written from `host`; the server names their user
+// and time.
+void InsertJournalEntries(PgConnection& connection, const std::string& lines, const std::string& host);
+
 // The journal's text and its older copy's, as the files would hold them.
 struct JournalTexts {
     std::string current;

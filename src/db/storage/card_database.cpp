@@ -46,9 +46,17 @@ bool CardDatabase::Save(const ErrorReport& report) {
         if (report) report(kErrorCaption, *refused);
         return false;
     }
+    return Store(report);
+}
+
+bool CardDatabase::Store(const ErrorReport& report) {
     if (!SaveCardFile(path_, cards.data(), kCardSlots, templ, report)) return false;
     WriteNotedChanges();
     return true;
+}
+
+void CardDatabase::KeepBackup(const CardTables& current, const ErrorReport& report) {
+    WriteBackup(BackupPath(), current, report);
 }
 
 bool CardDatabase::Export(const fs::path& file, const ErrorReport& report) const {
@@ -66,7 +74,8 @@ ImportOutcome CardDatabase::Import(const fs::path& file, const ErrorReport& repo
                                    const BeforeWriting& beforeWriting) {
     if (!CanSave()) return ImportOutcome::CannotSave;
     const auto before = std::make_unique<CardTable>(cards);
-    if (!ImportDatabase(file, *this, BackupPath(), report, beforeWriting)) return ImportOutcome::LoadFailed;
+    const BackupStep keepBackup = [this, &report](const CardTables& current) { KeepBackup(current, report); };
+    if (!ImportDatabase(file, *this, keepBackup, beforeWriting)) return ImportOutcome::LoadFailed;
     NoteTableChanges(HistoryAction::Import, *before, file);
     return ImportOutcome::Imported;
 }
@@ -74,41 +83,54 @@ ImportOutcome CardDatabase::Import(const fs::path& file, const ErrorReport& repo
 MergeResult CardDatabase::Merge(const fs::path& file, const ErrorReport& report, const BeforeWriting& beforeWriting) {
     if (!CanSave()) return {MergeOutcome::CannotSave, 0};
     const auto before = std::make_unique<CardTable>(cards);
-    const MergeResult result = MergeDatabase(file, *this, BackupPath(), report, beforeWriting);
+    const BackupStep keepBackup = [this, &report](const CardTables& current) { KeepBackup(current, report); };
+    const MergeResult result = MergeDatabase(file, *this, keepBackup, beforeWriting);
     if (result.outcome == MergeOutcome::Merged) NoteTableChanges(HistoryAction::Merge, *before, file);
     return result;
+}
+
+ImportOutcome CardDatabase::ImportBackup(const ErrorReport& report, const BeforeWriting& beforeWriting) {
+    return Import(BackupPath(), report, beforeWriting);
 }
 
 fs::path CardDatabase::HistoryPath() const { return HistoryFileOf(path_); }
 
 void CardDatabase::NoteCardChange(HistoryAction action, int slot, const SettingsEntry_v20& before,
                                   const std::string& restoredFrom) {
-    noted_ += CardChangeLine(action, CurrentHistoryStamp(), slot, before, cards[slot], restoredFrom);
+    noted_ += CardChangeLine(action, Stamp(), slot, before, cards[slot], restoredFrom);
 }
 
 void CardDatabase::NoteTableChanges(HistoryAction action, const CardTable& before, const fs::path& file) {
     // The file as the operator can find it again; a plan read from memory names none.
     std::error_code error;
     const fs::path named = file.empty() ? fs::path() : fs::absolute(file, error).lexically_normal();
-    noted_ += TableChangeLines(action, CurrentHistoryStamp(), before, cards, (error ? file : named).string());
+    noted_ += TableChangeLines(action, Stamp(), before, cards, (error ? file : named).string());
 }
 
 HistoryEntry CardDatabase::StampProgrammed(int slot, std::uint16_t newProgId, double now, bool checkFollows) {
     const SettingsEntry_v20 before = cards[slot];
     StampProgrammedCard(cards[slot], newProgId, now);
-    HistoryEntry entry = ProgramEntry(CurrentHistoryStamp(), slot, before, cards[slot]);
+    HistoryEntry entry = ProgramEntry(Stamp(), slot, before, cards[slot]);
     if (checkFollows) entry.check = CheckResult::Pending;
     noted_ += HistoryLine(entry);
-    WriteNotedChanges();
+    ProgrammedNoted(slot);
     return entry;
 }
 
+std::optional<std::string> CardDatabase::HoldForProgramming(int) { return std::nullopt; }
+
+void CardDatabase::ProgrammedNoted(int) { WriteNotedChanges(); }
+
 HistoryEntry CardDatabase::RecordCheck(int slot, std::uint16_t id, CheckResult result,
                                        std::vector<std::string> fields) {
-    HistoryEntry entry = CheckEntry(CurrentHistoryStamp(), slot, cards[slot].KodUoo, id, result, std::move(fields));
+    HistoryEntry entry = CheckEntry(Stamp(), slot, cards[slot].KodUoo, id, result, std::move(fields));
     WriteJournalLines(HistoryLine(entry));
     return entry;
 }
+
+HistoryStamp CardDatabase::Stamp() const { return CurrentHistoryStamp(); }
+
+bool CardDatabase::AppendJournal(const std::string& lines) { return AppendHistoryLines(HistoryPath(), lines); }
 
 void CardDatabase::WriteNotedChanges() {
     if (noted_.empty()) return;
@@ -119,7 +141,7 @@ void CardDatabase::WriteNotedChanges() {
 // The journal never holds up the database: a failed write is told once and
 // its entries are let go.
 void CardDatabase::WriteJournalLines(const std::string& lines) {
-    const bool written = AppendHistoryLines(HistoryPath(), lines);
+    const bool written = AppendJournal(lines);
     if (written || historyWarned_) return;
     historyWarned_ = true;
     if (historyWarning_) historyWarning_(HistoryWriteFailedText(HistoryPath()));

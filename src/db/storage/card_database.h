@@ -44,6 +44,10 @@ public:
     // Writes the database file; once it is written, the changes noted since
     // the last successful save go to the change history.
     bool Save(const ErrorReport& report);
+    // Keeps `current` as the backup an import, merge or apply leaves before it
+    // replaces cards: "DB_BACKUP.BAK" with its older copies moved on. A failed
+    // write is reported and the operation goes on.
+    virtual void KeepBackup(const CardTables& current, const ErrorReport& report);
     bool Export(const std::filesystem::path& file, const ErrorReport& report) const;
     // The file the last Load read or found damaged: the database file or the
     // legacy one beside it; empty when there was none.
@@ -61,6 +65,10 @@ public:
                          const BeforeWriting& beforeWriting = {});
     MergeResult Merge(const std::filesystem::path& file, const ErrorReport& report,
                       const BeforeWriting& beforeWriting = {});
+    // Undoes the last import, merge or apply: imports its backup, which the
+    // cards it replaces become in turn, so a second undo redoes it. Here the
+    // backup file beside the database.
+    virtual ImportOutcome ImportBackup(const ErrorReport& report, const BeforeWriting& beforeWriting = {});
 
     // The change history: "<database file>.history" beside the database.
     std::filesystem::path HistoryPath() const;
@@ -81,6 +89,11 @@ public:
     // says that the device is read back and compared next: until RecordCheck
     // writes how that went, the run counts as not checked. Gives that entry.
     HistoryEntry StampProgrammed(int slot, std::uint16_t newProgId, double now, bool checkFollows = false);
+    // Why the card in `slot` may not be programmed now: another program is
+    // programming it. Nothing when it may (for a database file, the writer's
+    // lock already keeps everyone else out). Holds it for this program until
+    // the object goes.
+    virtual std::optional<std::string> HoldForProgramming(int slot);
     // Writes at once the `check` entry of the card in `slot` (CheckEntry):
     // its device read back after the run that gave it ID `id`, or read and
     // compared on its own (`id` the card's). It changes no card, so it waits
@@ -100,7 +113,23 @@ public:
     // would take a lock and a journal of its own). Nothing when it may.
     std::optional<std::string> WriteRefusedText() const;
     // True when a save could replace the database file now.
-    bool CanSave() const;
+    virtual bool CanSave() const;
+
+protected:
+    // Stores the cards and the template card with the journal lines noted
+    // since the last store that worked (NotedLines): here the database file,
+    // then the journal beside it. A failure is reported.
+    virtual bool Store(const ErrorReport& report);
+    // Appends whole journal lines now; false when they could not be written.
+    virtual bool AppendJournal(const std::string& lines);
+    // Who makes the entries noted now, and when.
+    virtual HistoryStamp Stamp() const;
+    // The `program` entry of the card in `slot` was just noted: here it is
+    // written at once, whatever becomes of the save that follows.
+    virtual void ProgrammedNoted(int slot);
+
+    const std::string& NotedLines() const { return noted_; }
+    void ForgetNotedLines() { noted_.clear(); }
 
 private:
     void WriteNotedChanges();

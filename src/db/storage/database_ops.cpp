@@ -16,17 +16,35 @@ bool WriteBackup(const fs::path& backup, const CardTables& db, const ErrorReport
     return SaveCardFile(backup, db.cards.data(), kCardSlots, db.templ, report);
 }
 
+namespace {
+
+BackupStep BackupFile(const fs::path& backup, const ErrorReport& report) {
+    return [&backup, &report](const CardTables& current) { WriteBackup(backup, current, report); };
+}
+
+}  // namespace
+
 bool ImportDatabase(const fs::path& file, CardTables& db, const fs::path& backup, const ErrorReport& report,
+                    const BeforeWriting& beforeWriting) {
+    return ImportDatabase(file, db, BackupFile(backup, report), beforeWriting);
+}
+
+bool ImportDatabase(const fs::path& file, CardTables& db, const BackupStep& keepBackup,
                     const BeforeWriting& beforeWriting) {
     auto scratch = std::make_unique<CardTables>();
     if (!LoadCardFile(file, scratch->cards.data(), kCardSlots, scratch->templ)) return false;
     if (beforeWriting) beforeWriting();
-    WriteBackup(backup, db, report);
+    keepBackup(db);
     db = *scratch;
     return true;
 }
 
 MergeResult MergeDatabase(const fs::path& file, CardTables& db, const fs::path& backup, const ErrorReport& report,
+                          const BeforeWriting& beforeWriting) {
+    return MergeDatabase(file, db, BackupFile(backup, report), beforeWriting);
+}
+
+MergeResult MergeDatabase(const fs::path& file, CardTables& db, const BackupStep& keepBackup,
                           const BeforeWriting& beforeWriting) {
     auto incoming = std::make_unique<CardTables>();
     if (!LoadCardFile(file, incoming->cards.data(), kCardSlots, incoming->templ)) {
@@ -36,7 +54,7 @@ MergeResult MergeDatabase(const fs::path& file, CardTables& db, const fs::path& 
     const int total = MergeCardTables(*merged, incoming->cards);
     if (total > kCardSlots) return {MergeOutcome::TooManyCards, total};
     if (beforeWriting) beforeWriting();
-    WriteBackup(backup, db, report);
+    keepBackup(db);
     db.cards = *merged;
     return {MergeOutcome::Merged, total};
 }

@@ -25,6 +25,10 @@ bool WriteBackup(const std::filesystem::path& backup, const CardTables& db, cons
 // written and `db` unchanged.
 using BeforeWriting = std::function<void()>;
 
+// Keeps the cards about to be replaced as the database's backup: a backup
+// file beside a database file, the server's own copy on a server.
+using BackupStep = std::function<void(const CardTables& current)>;
+
 // Import: loads `file` into a scratch table, then writes the backup (its
 // failure is reported and the import goes on); only a complete load replaces
 // the cards and the template card. False when the load failed: `db` is
@@ -32,6 +36,8 @@ using BeforeWriting = std::function<void()>;
 // the database file.
 bool ImportDatabase(const std::filesystem::path& file, CardTables& db, const std::filesystem::path& backup,
                     const ErrorReport& report, const BeforeWriting& beforeWriting = {});
+bool ImportDatabase(const std::filesystem::path& file, CardTables& db, const BackupStep& keepBackup,
+                    const BeforeWriting& beforeWriting = {});
 
 enum class ImportOutcome { Imported, LoadFailed, CannotSave };
 
@@ -50,6 +56,8 @@ struct MergeResult {
 // the table and the backups as they were.
 MergeResult MergeDatabase(const std::filesystem::path& file, CardTables& db, const std::filesystem::path& backup,
                           const ErrorReport& report, const BeforeWriting& beforeWriting = {});
+MergeResult MergeDatabase(const std::filesystem::path& file, CardTables& db, const BackupStep& keepBackup,
+                          const BeforeWriting& beforeWriting = {});
 
 // The join itself: `incoming` into `cards` under the rules above. Gives the
 // number of merged cards; over kCardSlots the table is left as it was.
