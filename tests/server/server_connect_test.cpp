@@ -38,6 +38,9 @@ TEST_F(ServerConnectTest, EachFailureToConnectHasItsOwnMessage) {
     EXPECT_EQ(away.status, 1);
     EXPECT_EQ(away.err.rfind("Не удалось подключиться к серверу «/nonexistent/cards»: ", 0), 0u) << away.err;
     EXPECT_GT(away.err.size(), std::string("Не удалось подключиться к серверу «/nonexistent/cards»: \n").size());
+    // libpq's reason comes as one line, its hint's indent gone.
+    EXPECT_EQ(away.err.find_first_of("\t"), std::string::npos) << away.err;
+    EXPECT_EQ(away.err.find('\n'), away.err.size() - 1) << away.err;
 
     Init();
     const std::string without = MakeRole("", "right");

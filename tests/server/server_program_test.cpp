@@ -88,7 +88,11 @@ TEST_F(ServerProgramTest, ASecondProgramOfOneCardIsToldWhoIsProgrammingIt) {
     const ProcessResult first = As(installer_, {"program", "777", "--port", slow.Path()}, [&](pid_t) {
         PgConnection watch(Conninfo(), "uoo9kt-tests");
         for (int tries = 0; tries < 1000; ++tries) {
-            if (watch.Exec("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory'").Value(0, 0) == "1") break;
+            if (watch
+                    .Exec("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND database = "
+                          "(SELECT oid FROM pg_database WHERE datname = current_database())")
+                    .Value(0, 0) == "1")
+                break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         second = ServerCli({"program", "777", "--port", other.Path()});
@@ -164,7 +168,11 @@ TEST_F(ServerProgramTest, AnInstallersLineStampsItsCardsUnlessOneIsHeld) {
     const ProcessResult program = ServerCli({"program", "777", "--port", slow.Path()}, [&](pid_t) {
         PgConnection watch(Conninfo(), "uoo9kt-tests");
         for (int tries = 0; tries < 1000; ++tries) {
-            if (watch.Exec("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory'").Value(0, 0) == "1") break;
+            if (watch
+                    .Exec("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND database = "
+                          "(SELECT oid FROM pg_database WHERE datname = current_database())")
+                    .Value(0, 0) == "1")
+                break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         held = As(installer_, {"line", "777", "--port", devices->Path()});

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "db/history/history_stamp.h"
+#include "db/server/server_journal.h"
 #include "server_test.h"
 #include "support/test_cards.h"
 
@@ -129,6 +131,40 @@ TEST_F(ServerRightsTest, TheServerNamesTheJournalsWriter) {
                       expected[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)])
                 << row << " " << column;
     }
+}
+
+// history reads who wrote an entry and when from the server's row, not from
+// what the client put in the line: a name typed into an entry through psql
+// does not reach the operator.
+TEST_F(ServerRightsTest, HistoryNamesTheRoleTheServerAuthenticated) {
+    const std::string installer = MakeRole("uoo9kt_installer");
+    const std::string forged =
+        R"({"action":"save","time":"2000-01-01T00:00:00+00:00","user":"mallory","host":"desk-9","version":"2.15",)"
+        R"("code":104,"slot":4,"changed":{"APN1":["a","b"]}})";
+    ASSERT_EQ(As(installer, "INSERT INTO uoo9kt.journal (entry, slot, host) VALUES ($1, 4, 'pult-2')",
+                 {PgParam::Bytes(forged, kPgBytea)}),
+              "");
+    const ProcessResult history = ServerCli({"history", "104"});
+    ASSERT_EQ(history.status, 0) << history.err;
+    EXPECT_NE(history.out.find("\t" + installer + "@pult-2\t"), std::string::npos) << history.out;
+    EXPECT_EQ(history.out.find("mallory"), std::string::npos) << history.out;
+    EXPECT_EQ(history.out.find("2000-01-01"), std::string::npos) << history.out;
+    EXPECT_NE(history.out.find("APN1: a → b"), std::string::npos) << history.out;
+}
+
+// An entry the program wrote reads the same once the server's stamp is on
+// it, but for that stamp; a damaged line stays damaged.
+TEST(ServerJournalStamp, OnlyTheStampChanges) {
+    const std::string written =
+        R"({"action":"save","time":"2026-12-16T10:20:30+03:00","user":"root","host":"pult-2","version":"2.15",)"
+        R"("code":777,"slot":0,"changed":{"Object":["Склад №1","Склад \"Юг\""],"Port":[1,2]}})";
+    const std::string stamped = WithServerStamp(written, 1'800'000'000, "ivanov", std::nullopt);
+    const std::string time = LocalTimeWithOffset(1'800'000'000);
+    EXPECT_EQ(stamped, R"({"action":"save","time":")" + time +
+                           R"(","user":"ivanov","host":"pult-2","version":"2.15",)" +
+                           written.substr(written.find(R"("code")")));
+    EXPECT_EQ(WithServerStamp("{\"action\":\"sa", 0, "ivanov", "h"), "{\"action\":\"sa");
+    EXPECT_EQ(WithServerStamp("[1,2]", 0, "ivanov", "h"), "[1,2]");
 }
 
 }  // namespace

@@ -7,12 +7,18 @@
 namespace {
 
 // libpq's messages end in a line feed and may run over several lines.
+// libpq's message on one line: its line breaks and the tabs that indent its
+// hints become single spaces.
 std::string Trimmed(const char* message) {
-    std::string text = message ? message : "";
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-    for (char& c : text) {
-        if (c == '\n') c = ' ';
+    std::string text;
+    bool blank = false;
+    for (const char* c = message ? message : ""; *c != '\0'; ++c) {
+        const bool space = *c == '\n' || *c == '\t' || *c == ' ';
+        if (space && !blank && !text.empty()) text.push_back(' ');
+        if (!space) text.push_back(*c);
+        blank = space;
     }
+    if (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
 }
 

@@ -4,7 +4,9 @@
 #include <iterator>
 
 #include "db/history/change_history.h"
+#include "db/history/history_entry.h"
 #include "db/history/history_file.h"
+#include "db/history/history_stamp.h"
 #include "db/platform/file_system.h"
 #include "db/server/pg_connection.h"
 
@@ -83,12 +85,35 @@ void InsertJournalEntries(PgConnection& connection, const std::string& lines, co
          host.empty() ? PgParam::Null() : PgParam::Text(host)});
 }
 
+std::string WithServerStamp(const std::string& entry, std::time_t at, const std::string& user,
+                            const std::optional<std::string>& host) {
+    HistoryJson line = HistoryJson::parse(entry, nullptr, false);
+    if (line.is_discarded() || !line.is_object()) return entry;
+    line["time"] = LocalTimeWithOffset(at);
+    line["user"] = user;
+    if (host) line["host"] = *host;
+    // As the journal's writer prints its values, so an entry the client wrote honestly reads the same.
+    return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 JournalTexts ReadServerJournal(PgConnection& connection) {
-    const PgResult rows = connection.Exec("SELECT entry, older FROM uoo9kt.journal ORDER BY id", {}, true);
+    const PgResult rows = connection.Exec(
+        "SELECT entry, older::int::text, pushed::int::text, username, host, extract(epoch FROM at)::bigint::text "
+        "FROM uoo9kt.journal ORDER BY id",
+        {}, true);
     JournalTexts texts;
     for (int row = 0; row < rows.Rows(); ++row) {
-        std::string& text = rows.Value(row, 1) == std::string_view("\1", 1) ? texts.older : texts.current;
-        text.append(rows.Value(row, 0)).append(1, '\n');
+        std::string& text = rows.Value(row, 1) == "1" ? texts.older : texts.current;
+        const std::string entry(rows.Value(row, 0));
+        if (rows.Value(row, 2) == "1") {
+            text.append(entry);
+        } else {
+            const std::optional<std::string> host =
+                rows.IsNull(row, 4) ? std::nullopt : std::optional<std::string>(rows.Value(row, 4));
+            text.append(WithServerStamp(entry, static_cast<std::time_t>(std::stoll(std::string(rows.Value(row, 5)))),
+                                        std::string(rows.Value(row, 3)), host));
+        }
+        text.append(1, '\n');
     }
     return texts;
 }

@@ -3,6 +3,7 @@
 // with `server push`; a command reads the table back as the two files.
 #pragma once
 
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -32,7 +33,15 @@ void InsertPushedJournal(PgConnection& connection, const std::vector<JournalLine
 // and time.
 void InsertJournalEntries(PgConnection& connection, const std::string& lines, const std::string& host);
 
-// The journal's text and its older copy's, as the files would hold them.
+// An entry a client added, as the server recorded it: its line with the
+// time, user and host of its row (the server's clock and the role it
+// authenticated), whatever the client wrote into the line. A line that is no
+// JSON object stays as it is, for the readers to count as damaged.
+std::string WithServerStamp(const std::string& entry, std::time_t at, const std::string& user,
+                            const std::optional<std::string>& host);
+
+// The journal's text and its older copy's, as the files would hold them; a
+// pushed entry as its file had it, any other with the server's stamp.
 struct JournalTexts {
     std::string current;
     std::string older;
