@@ -20,20 +20,7 @@ class CliVerifyTest : public CliTest {
 protected:
     void SetUp() override {
         CliTest::SetUp();
-        SettingsEntry_v20& c = db_->cards[3];
-        c = PatternCard(3, 31);
-        SetPort(c.PortLoc, 6001);
-        SetCardText(c.APN1, "internet");
-        const std::uint8_t cord[6] = {1, 2, 3, 4, 0, 0};
-        std::memcpy(c.Cord, cord, 6);
-        // The image leaves out the PIN of SIM 2 and the balance texts: no difference.
-        SetCardText(c.Pin1, "1111");
-        SetCardText(c.Pin2, "2222");
-        c.UseSim = 1;
-        c.BalEnable = 0;
-        c.KodUoo = 777;
-        c.Version = 2;
-        c.EditDate = 45000.5;
+        db_->cards[3] = VerifiedCard();
         SaveDb();
     }
 };

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
 #include <random>
 #include <thread>
 
@@ -23,25 +22,27 @@ protected:
     void SetUp() override {
         ServerTest::SetUp();
         Init();
-        SettingsEntry_v20& c = db_->cards[3];
-        c = PatternCard(3, 31);
-        SetPort(c.PortLoc, 6001);
-        SetCardText(c.APN1, "internet");
-        const std::uint8_t cord[6] = {1, 2, 3, 4, 0, 0};
-        std::memcpy(c.Cord, cord, 6);
-        SetCardText(c.Pin1, "1111");
-        SetCardText(c.Pin2, "2222");
-        c.UseSim = 1;
-        c.BalEnable = 0;
-        c.KodUoo = 777;
-        c.Version = 2;
-        c.EditDate = 45000.5;
+        db_->cards[3] = VerifiedCard();
         SaveDb("pushed.9KT");
         ASSERT_EQ(ServerCli({"server", "push", "pushed.9KT"}).status, 0);
         installer_ = MakeRole("uoo9kt_installer", "installer-pw");
         PasswordFile(installer_, "installer-pw");
     }
     std::string Query(const std::string& sql) { return std::string(Admin().Exec(sql).Value(0, 0)); }
+    // Until a program holds a card of this test's database (advisory locks of
+    // the other tests' databases are theirs).
+    void WaitUntilHeld() {
+        PgConnection watch(Conninfo(), "uoo9kt-tests");
+        for (int tries = 0; tries < 1000; ++tries) {
+            if (watch
+                    .Exec("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND database = "
+                          "(SELECT oid FROM pg_database WHERE datname = current_database())")
+                    .Value(0, 0) == "1")
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        FAIL() << "no program held the card";
+    }
 
     std::string installer_;
 };
@@ -86,15 +87,7 @@ TEST_F(ServerProgramTest, ASecondProgramOfOneCardIsToldWhoIsProgrammingIt) {
     SimProcess other(UOO9KT_SIM, {"--no-pacing"});
     ProcessResult second;
     const ProcessResult first = As(installer_, {"program", "777", "--port", slow.Path()}, [&](pid_t) {
-        PgConnection watch(Conninfo(), "uoo9kt-tests");
-        for (int tries = 0; tries < 1000; ++tries) {
-            if (watch
-                    .Exec("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND database = "
-                          "(SELECT oid FROM pg_database WHERE datname = current_database())")
-                    .Value(0, 0) == "1")
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        WaitUntilHeld();
         second = ServerCli({"program", "777", "--port", other.Path()});
     });
     EXPECT_EQ(first.status, 0) << first.err;
@@ -166,15 +159,7 @@ TEST_F(ServerProgramTest, AnInstallersLineStampsItsCardsUnlessOneIsHeld) {
     std::unique_ptr<SimProcess> devices = StartSimSequence(UOO9KT_SIM, BlankDevices(1));
     ProcessResult held;
     const ProcessResult program = ServerCli({"program", "777", "--port", slow.Path()}, [&](pid_t) {
-        PgConnection watch(Conninfo(), "uoo9kt-tests");
-        for (int tries = 0; tries < 1000; ++tries) {
-            if (watch
-                    .Exec("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND database = "
-                          "(SELECT oid FROM pg_database WHERE datname = current_database())")
-                    .Value(0, 0) == "1")
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        WaitUntilHeld();
         held = As(installer_, {"line", "777", "--port", devices->Path()});
     });
     ASSERT_EQ(program.status, 0) << program.err;

@@ -21,6 +21,22 @@ SettingsEntry_v20 PatternCard(std::uint8_t first, std::uint8_t step, std::size_t
     return card;
 }
 
+SettingsEntry_v20 VerifiedCard() {
+    SettingsEntry_v20 c = PatternCard(3, 31);
+    SetPort(c.PortLoc, 6001);
+    SetCardText(c.APN1, "internet");
+    const std::uint8_t cord[6] = {1, 2, 3, 4, 0, 0};
+    std::memcpy(c.Cord, cord, 6);
+    SetCardText(c.Pin1, "1111");
+    SetCardText(c.Pin2, "2222");
+    c.UseSim = 1;
+    c.BalEnable = 0;
+    c.KodUoo = 777;
+    c.Version = 2;
+    c.EditDate = 45000.5;
+    return c;
+}
+
 SettingsEntry_v20 TestCard(std::uint8_t version) {
     SettingsEntry_v20 card = PatternCard(5, 13);
     const std::uint8_t loops[6] = {1, 2, 3, 4, 0, 1};

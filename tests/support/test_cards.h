@@ -20,6 +20,11 @@ SettingsEntry_v20 PatternCard(std::uint8_t first, std::uint8_t step, std::size_t
 // 4321, in the image layout of `version`.
 SettingsEntry_v20 TestCard(std::uint8_t version);
 
+// The card of code 777 that the verify tests program and read back: a
+// pattern card the device takes, with texts its image leaves out (the PIN of
+// SIM 2, the balance texts), so they make no difference.
+SettingsEntry_v20 VerifiedCard();
+
 // A complete, valid card as an operator would save it.
 SettingsEntry_v20 RealisticCard(std::uint32_t code, std::uint8_t macTail);
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "db/platform/local_system.h"
 #include "db/server/pg_connection.h"
 #include "db/server/server_card_bytes.h"
 #include "db/server/server_journal.h"
@@ -194,10 +195,9 @@ std::optional<ServerConflict> SaveServerCards(PgConnection& connection, const Se
 }
 
 std::string ServerConflictText(const ServerConflict& conflict) {
-    std::tm local{};
-    localtime_r(&conflict.at, &local);
-    char time[8] = "";
-    std::strftime(time, sizeof time, "%H:%M", &local);
+    char time[8] = "?";
+    if (const std::optional<LocalTime> local = LocalTimeOf(conflict.at))
+        std::strftime(time, sizeof time, "%H:%M", &local->parts);
     return "Карточку " + std::to_string(conflict.code) + " изменил " + conflict.user + " (ПК " + conflict.host +
            ") в " + time + "; ваши изменения не записаны";
 }
