@@ -44,23 +44,7 @@ std::vector<std::string> Columns(const std::string& line) {
     return columns;
 }
 
-class CliHistoryTest : public CliTest {
-protected:
-    // A save as the window makes it: the card into its slot, the change noted, the file written.
-    void SaveCard(int slot, const SettingsEntry_v20& card) {
-        auto db = std::make_unique<CardDatabase>(kDatabaseFileName);
-        ASSERT_NE(db->Load(), CardDatabase::LoadResult::Damaged);
-        const SettingsEntry_v20 before = db->cards[slot];
-        db->cards[slot] = card;
-        db->NoteCardChange(HistoryAction::Save, slot, before);
-        ASSERT_TRUE(db->Save(kQuiet));
-    }
-    std::unique_ptr<CardDatabase> Loaded() {
-        auto db = std::make_unique<CardDatabase>(kDatabaseFileName);
-        EXPECT_EQ(db->Load(), CardDatabase::LoadResult::Loaded);
-        return db;
-    }
-};
+using CliHistoryTest = CliTest;
 
 class CliHistoryRunTest : public CliHistoryTest {};
 

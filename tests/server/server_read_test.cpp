@@ -19,23 +19,7 @@ namespace {
 
 const ErrorReport kQuiet = [](const std::string&, const std::string&) {};
 
-class ServerReadTest : public ServerTest {
-protected:
-    // A save as the window makes it, journal entry included.
-    static void SaveCard(int slot, const SettingsEntry_v20& card) {
-        auto db = std::make_unique<CardDatabase>(kDatabaseFileName);
-        ASSERT_NE(db->Load(), CardDatabase::LoadResult::Damaged);
-        const SettingsEntry_v20 before = db->cards[slot];
-        db->cards[slot] = card;
-        db->NoteCardChange(HistoryAction::Save, slot, before);
-        ASSERT_TRUE(db->Save(kQuiet));
-    }
-    static std::unique_ptr<CardDatabase> Loaded() {
-        auto db = std::make_unique<CardDatabase>(kDatabaseFileName);
-        EXPECT_EQ(db->Load(), CardDatabase::LoadResult::Loaded);
-        return db;
-    }
-};
+using ServerReadTest = ServerTest;
 
 TEST_F(ServerReadTest, ReadingCommandsAnswerAsOnTheFile) {
     // Cards in every device state, a gap between them, a journal moved aside

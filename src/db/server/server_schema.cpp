@@ -37,19 +37,17 @@ std::vector<std::string> UpgradeSteps() {
 // them, or be making them now.
 constexpr const char* kCreateRoles = R"sql(
 DO $$
+DECLARE
+    role_name text;
 BEGIN
-    IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'uoo9kt_operator') THEN
-        CREATE ROLE uoo9kt_operator NOLOGIN;
-    END IF;
-EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL;
-END
-$$;
-DO $$
-BEGIN
-    IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'uoo9kt_installer') THEN
-        CREATE ROLE uoo9kt_installer NOLOGIN;
-    END IF;
-EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL;
+    FOREACH role_name IN ARRAY ARRAY['uoo9kt_operator', 'uoo9kt_installer'] LOOP
+        BEGIN
+            IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = role_name) THEN
+                EXECUTE format('CREATE ROLE %I NOLOGIN', role_name);
+            END IF;
+        EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL;
+        END;
+    END LOOP;
 END
 $$;
 )sql";
