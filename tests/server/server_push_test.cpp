@@ -2,6 +2,8 @@
 // back byte for byte, whatever layout it had.
 #include <gtest/gtest.h>
 
+#include "db/server/server_card_bytes.h"
+#include "db/server/server_schema.h"
 #include "db/storage/card_file.h"
 #include "server_test.h"
 #include "support/test_cards.h"
@@ -131,25 +133,55 @@ TEST_F(ServerPushTest, InitMakesTheSchemaOnceAndRefusesANewerOne) {
 
     const ProcessResult made = ServerCli({"server", "init"});
     EXPECT_EQ(made.status, 0) << made.err;
-    EXPECT_EQ(made.out, "Схема базы на сервере создана (версия 1)\n");
+    const std::string current = std::to_string(kServerSchemaVersion);
+    EXPECT_EQ(made.out, "Схема базы на сервере создана (версия " + current + ")\n");
     WriteFileWithGaps("db.9KT");
     ASSERT_EQ(ServerCli({"server", "push", "db.9KT"}).status, 0);
 
     // Again: nothing is lost, the roles and grants stay.
     const ProcessResult again = ServerCli({"server", "init"});
     EXPECT_EQ(again.status, 0) << again.err;
-    EXPECT_EQ(again.out, "Схема базы на сервере уже создана (версия 1)\n");
+    EXPECT_EQ(again.out, "Схема базы на сервере уже создана (версия " + current + ")\n");
     ASSERT_EQ(ServerCli({"export", "out.9KT"}).status, 0);
     EXPECT_TRUE(ReadBytes("out.9KT") == ReadBytes("db.9KT"));
 
-    Admin().Exec("UPDATE uoo9kt.meta SET value = '2' WHERE key = 'schema_version'");
+    const std::string newer = std::to_string(kServerSchemaVersion + 1);
+    Admin().Exec("UPDATE uoo9kt.meta SET value = $1 WHERE key = 'schema_version'", {PgParam::Text(newer)});
     for (const std::vector<std::string>& words :
          {std::vector<std::string>{"server", "init"}, {"list"}, {"server", "push", "db.9KT", "--replace"}}) {
-        const ProcessResult newer = ServerCli(words);
-        EXPECT_EQ(newer.status, 1) << words[0];
-        EXPECT_EQ(newer.err, "Схема базы на сервере (версия 2) новее этой программы (версия 1)\n") << words[0];
+        const ProcessResult refused = ServerCli(words);
+        EXPECT_EQ(refused.status, 1) << words[0];
+        EXPECT_EQ(refused.err,
+                  "Схема базы на сервере (версия " + newer + ") новее этой программы (версия " + current + ")\n")
+            << words[0];
     }
-    EXPECT_EQ(Admin().Exec("SELECT value FROM uoo9kt.meta WHERE key = 'schema_version'").Value(0, 0), "2");
+    EXPECT_EQ(Admin().Exec("SELECT value FROM uoo9kt.meta WHERE key = 'schema_version'").Value(0, 0), newer);
+}
+
+// A database made by the first release, cards on it, is brought up to date
+// by init in one step, its cards kept, and every command refuses it until then.
+TEST_F(ServerPushTest, InitUpgradesTheFirstSchemaKeepingItsCards) {
+    Admin().ExecScript(R"sql(
+DO $$ BEGIN CREATE ROLE uoo9kt_operator NOLOGIN; EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $$;
+DO $$ BEGIN CREATE ROLE uoo9kt_installer NOLOGIN; EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $$;
+)sql");
+    Admin().ExecScript(ServerSchemaSteps()[0]);
+    Admin().Exec("INSERT INTO uoo9kt.meta (key, value) VALUES ('schema_version', '1')");
+    Admin().Exec("INSERT INTO uoo9kt.cards (slot, settings) VALUES (7, $1)",
+                 {PgParam::Bytes(CardBytes(MakeCard(4321, 45000.5, "Sklad")), kPgBytea)});
+
+    const ProcessResult old = ServerCli({"list"});
+    EXPECT_EQ(old.status, 1);
+    EXPECT_NE(old.err.find("(версия 1) старше этой программы"), std::string::npos) << old.err;
+
+    const ProcessResult upgraded = ServerCli({"server", "init"});
+    EXPECT_EQ(upgraded.status, 0) << upgraded.err;
+    EXPECT_EQ(upgraded.out,
+              "Схема базы на сервере обновлена: версия 1 → " + std::to_string(kServerSchemaVersion) + "\n");
+    const ProcessResult listed = ServerCli({"show", "4321"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find("Sklad"), std::string::npos) << listed.out;
+    EXPECT_EQ(Admin().Exec("SELECT count(*) FROM uoo9kt.editing").Value(0, 0), "0");
 }
 
 }  // namespace

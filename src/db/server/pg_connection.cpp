@@ -92,15 +92,25 @@ std::string_view PgResult::Value(int row, int column) const {
 
 void PgConnection::Close::operator()(pg_conn* conn) const { PQfinish(conn); }
 
-PgConnection::PgConnection(const std::string& conninfo, const std::string& applicationName) {
+PgConnection::PgConnection(const std::string& conninfo, const std::string& applicationName,
+                           const std::string& password) {
     // The string is expanded in the place of dbname; the name the program
     // gives itself is a fallback, so the string's own wins. The program's
-    // texts are UTF-8 whatever the server's locale.
-    const std::array<const char*, 4> keywords{"fallback_application_name", "dbname", "client_encoding", nullptr};
-    const std::array<const char*, 4> values{applicationName.c_str(), conninfo.c_str(), "UTF8", nullptr};
+    // texts are UTF-8 whatever the server's locale. A password typed in comes
+    // last, so it wins over the password file.
+    std::array<const char*, 5> keywords{"fallback_application_name", "dbname", "client_encoding", nullptr, nullptr};
+    std::array<const char*, 5> values{applicationName.c_str(), conninfo.c_str(), "UTF8", nullptr, nullptr};
+    if (!password.empty()) {
+        keywords[3] = "password";
+        values[3] = password.c_str();
+    }
     conn_.reset(PQconnectdbParams(keywords.data(), values.data(), 1));
     if (!conn_) throw ServerError{{}, "Не удалось подключиться к серверу: нет памяти"};
-    if (PQstatus(conn_.get()) != CONNECTION_OK) throw ServerError{{}, ConnectFailureText(conn_.get())};
+    if (PQstatus(conn_.get()) != CONNECTION_OK) {
+        ServerError error{{}, ConnectFailureText(conn_.get())};
+        error.needsPassword = PQconnectionNeedsPassword(conn_.get()) != 0;
+        throw error;
+    }
 }
 
 PgResult PgConnection::Exec(const std::string& sql, const std::vector<PgParam>& params, bool binaryResult) {
@@ -141,6 +151,26 @@ std::string PgConnection::ServerName() const { return DisplayName(conn_.get()); 
 std::string PgConnection::User() const {
     const char* user = PQuser(conn_.get());
     return user ? user : "";
+}
+
+bool PgConnection::Lost() const { return PQstatus(conn_.get()) != CONNECTION_OK; }
+
+void PgConnection::Reset() {
+    PQreset(conn_.get());
+    if (Lost()) throw ServerError{{}, ConnectFailureText(conn_.get())};
+}
+
+int PgConnection::Socket() const { return PQsocket(conn_.get()); }
+
+std::vector<std::string> PgConnection::TakeNotices(const std::string& channel) {
+    if (PQconsumeInput(conn_.get()) == 0 || Lost())
+        throw ServerError{{}, "Соединение с сервером потеряно: " + Trimmed(PQerrorMessage(conn_.get()))};
+    std::vector<std::string> payloads;
+    while (PGnotify* notice = PQnotifies(conn_.get())) {
+        if (channel == notice->relname) payloads.emplace_back(notice->extra);
+        PQfreemem(notice);
+    }
+    return payloads;
 }
 
 PgTransaction::PgTransaction(PgConnection& connection, const char* begin) : connection_(connection) {

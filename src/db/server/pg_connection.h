@@ -20,6 +20,8 @@ struct pg_result;
 struct ServerError {
     std::string sqlstate;
     std::string text;
+    // The server wants a password and libpq found none: the window asks for it.
+    bool needsPassword = false;
 };
 
 // A statement's parameter: a text (or NULL), or bytes sent in binary, as for
@@ -77,8 +79,9 @@ public:
     // variables and the password file work as libpq defines them), as the
     // application `applicationName` unless the string names another. Throws
     // ServerError with the operator's text: the server not reached, the login
-    // refused, a password wanted and none found.
-    PgConnection(const std::string& conninfo, const std::string& applicationName);
+    // refused, a password wanted and none found. A `password` the operator
+    // typed goes to libpq only, never into a text.
+    PgConnection(const std::string& conninfo, const std::string& applicationName, const std::string& password = {});
 
     // Runs one statement; every value is a parameter ($1, $2 …). With
     // `binaryResult` the values come as bytes. Throws ServerError; a refusal
@@ -93,6 +96,16 @@ public:
     std::string ServerName() const;
     // The role the server authenticated.
     std::string User() const;
+
+    // True once the connection is gone (the server stopped, the network cut).
+    bool Lost() const;
+    // Connects again as before, password included; throws ServerError.
+    void Reset();
+    // The socket to watch for notices; -1 when there is none.
+    int Socket() const;
+    // The payloads of the notices on `channel` that arrived, without
+    // waiting; throws ServerError once the connection is lost.
+    std::vector<std::string> TakeNotices(const std::string& channel);
 
 private:
     // `raw` when it succeeded; otherwise throws its ServerError.

@@ -39,8 +39,33 @@ void LoadServerCards(PgConnection& connection, CardTables& tables, CardVersions&
         tables.cards[static_cast<std::size_t>(slot)] = CardFromBytes(cards.Value(row, 1));
         versions[static_cast<std::size_t>(slot)] = IntFromBytes(cards.Value(row, 2));
     }
+    tables.templ = LoadServerTemplate(connection);
+}
+
+std::vector<ServerCardRow> LoadServerCardRows(PgConnection& connection, const std::vector<int>& slots) {
+    std::vector<ServerCardRow> rows;
+    std::vector<std::optional<std::string>> asked;
+    for (const int slot : slots) {
+        if (slot < 0 || slot >= kCardSlots) continue;
+        rows.push_back({slot, EmptyCard(), 0});
+        asked.emplace_back(BinaryInt4(slot));
+    }
+    if (rows.empty()) return rows;
+    const PgResult found = connection.Exec(
+        "SELECT a.n::bigint, c.settings, c.version FROM unnest($1::integer[]) WITH ORDINALITY AS a(slot, n) "
+        "JOIN uoo9kt.cards c ON c.slot = a.slot",
+        {BinaryArray(kPgInt4Array, kPgInt4, asked)}, true);
+    for (int row = 0; row < found.Rows(); ++row) {
+        ServerCardRow& card = rows[static_cast<std::size_t>(IntFromBytes(found.Value(row, 0)) - 1)];
+        card.card = CardFromBytes(found.Value(row, 1));
+        card.version = IntFromBytes(found.Value(row, 2));
+    }
+    return rows;
+}
+
+SettingsEntry_v20 LoadServerTemplate(PgConnection& connection) {
     const PgResult templ = connection.Exec("SELECT settings FROM uoo9kt.template WHERE id = 1", {}, true);
-    if (templ.Rows() > 0) tables.templ = CardFromBytes(templ.Value(0, 0));
+    return templ.Rows() > 0 ? CardFromBytes(templ.Value(0, 0)) : EmptyCard();
 }
 
 bool LoadServerBackup(PgConnection& connection, CardTables& backup) {

@@ -21,6 +21,17 @@ using CardVersions = std::vector<std::int64_t>;
 // transaction that reads the journal too.
 void LoadServerCards(PgConnection& connection, CardTables& tables, CardVersions& versions);
 
+// A slot's card as the server has it now (empty when the slot has no row) and its version.
+struct ServerCardRow {
+    int slot = 0;
+    SettingsEntry_v20 card{};
+    std::int64_t version = 0;
+};
+// The rows of `slots`, one for each, in their order.
+std::vector<ServerCardRow> LoadServerCardRows(PgConnection& connection, const std::vector<int>& slots);
+// The template card as the server has it now; empty when it has none.
+SettingsEntry_v20 LoadServerTemplate(PgConnection& connection);
+
 struct PushResult {
     int cards = 0;         // cards in use
     int journalLines = 0;  // journal lines brought with the file

@@ -5,6 +5,7 @@
 #include "db/platform/file_system.h"
 #include "db/platform/local_system.h"
 #include "db/server/pg_connection.h"
+#include "db/server/server_card_bytes.h"
 #include "db/server/server_journal.h"
 #include "db/server/server_program_hold.h"
 #include "db/server/server_schema.h"
@@ -39,6 +40,8 @@ std::unique_ptr<ServerCardDatabase> ServerCardDatabase::Read(std::unique_ptr<PgC
     RequireServerSchema(server, conninfo);
     LoadServerCards(server, *db, db->versions_);
     const JournalTexts journal = ReadServerJournal(server);
+    db->journalId_ = journal.lastId;
+    db->editors_ = OtherEditHolders(server);
     db->user_ = server.Exec("SELECT session_user").Value(0, 0);
     transaction.Commit();
     *db->read_ = *db;
@@ -106,3 +109,69 @@ HistoryStamp ServerCardDatabase::Stamp() const {
     stamp.user = user_;
     return stamp;
 }
+
+std::optional<std::string> ServerCardDatabase::HoldForEditing(int slot) {
+    try {
+        if (const std::optional<EditHolder> holder = TakeEditLock(*connection_, slot, HostName())) {
+            editors_[slot] = *holder;
+            return EditingText(cards[static_cast<std::size_t>(slot)].KodUoo, *holder);
+        }
+    } catch (const ServerError& e) {
+        return e.text;
+    }
+    editors_.erase(slot);
+    return std::nullopt;
+}
+
+void ServerCardDatabase::ReleaseEditing(int slot) {
+    try {
+        ReleaseEditLock(*connection_, slot);
+    } catch (const ServerError&) {
+        // A connection lost took the hold with it.
+    }
+}
+
+std::optional<CardEditor> ServerCardDatabase::EditedBy(int slot) const {
+    const auto holder = editors_.find(slot);
+    if (holder == editors_.end()) return std::nullopt;
+    return holder->second;
+}
+
+std::vector<int> ServerCardDatabase::RefreshCards(const std::vector<int>& slots, int keep) {
+    std::vector<int> changed;
+    for (const ServerCardRow& row : LoadServerCardRows(*connection_, slots)) {
+        const auto at = static_cast<std::size_t>(row.slot);
+        if (row.slot == keep || !SameCard(cards[at], read_->cards[at])) continue;
+        if (versions_[at] == row.version && SameCard(read_->cards[at], row.card)) continue;
+        cards[at] = row.card;
+        read_->cards[at] = row.card;
+        versions_[at] = row.version;
+        changed.push_back(row.slot);
+    }
+    return changed;
+}
+
+std::vector<int> ServerCardDatabase::RefreshAllCards(int keep) {
+    std::vector<int> slots(kCardSlots);
+    for (int slot = 0; slot < kCardSlots; ++slot) slots[static_cast<std::size_t>(slot)] = slot;
+    return RefreshCards(slots, keep);
+}
+
+void ServerCardDatabase::RefreshTemplate() {
+    if (!SameCard(templ, read_->templ)) return;
+    templ = LoadServerTemplate(*connection_);
+    read_->templ = templ;
+}
+
+bool ServerCardDatabase::RefreshJournal() {
+    const JournalTexts journal = ReadServerJournal(*connection_, journalId_);
+    journalId_ = journal.lastId;
+    if (journal.current.empty()) return false;
+    if (!CardDatabase::AppendJournal(journal.current))
+        throw ServerError{{}, std::string(kDiskWriteError) + ": " + HistoryPath().string()};
+    return true;
+}
+
+void ServerCardDatabase::RefreshEditors() { editors_ = OtherEditHolders(*connection_); }
+
+void ServerCardDatabase::Reconnect() { connection_->Reset(); }

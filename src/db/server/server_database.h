@@ -8,9 +8,11 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "db/platform/scratch_folder.h"
 #include "db/server/server_cards.h"
+#include "db/server/server_edit_lock.h"
 #include "db/server/server_save.h"
 #include "db/storage/card_database.h"
 
@@ -32,6 +34,29 @@ public:
     std::optional<std::string> HoldForProgramming(int slot) override;
     // The server decides, when the save comes.
     bool CanSave() const override { return true; }
+    // An edit lock on the server (TakeEditLock), released by the window or
+    // by the end of its connection.
+    std::optional<std::string> HoldForEditing(int slot) override;
+    void ReleaseEditing(int slot) override;
+    std::optional<CardEditor> EditedBy(int slot) const override;
+
+    // What a window hears of other clients' work. Each reads the server now
+    // and throws ServerError when it cannot.
+    // Takes the cards of `slots` as the server has them now, except `keep`
+    // (the card being edited here) and a card with a change not yet saved
+    // (its save tells the conflict); gives the slots that changed.
+    std::vector<int> RefreshCards(const std::vector<int>& slots, int keep);
+    std::vector<int> RefreshAllCards(int keep);
+    // The template card, unless this client changed it and has not saved.
+    void RefreshTemplate();
+    // Adds the journal's new entries to the copy the readers read; true when there were any.
+    bool RefreshJournal();
+    // Who edits which card now.
+    void RefreshEditors();
+    // Connects again after the connection was lost; this client's holds were
+    // lost with it. Throws ServerError.
+    void Reconnect();
+    PgConnection& connection() { return *connection_; }
 
 protected:
     // One transaction; a card another client saved since the snapshot is
@@ -53,4 +78,6 @@ private:
     std::unique_ptr<CardTables> backup_;  // to keep with the next save
     std::string user_;
     std::set<int> stamped_;  // programmed since the last save
+    std::int64_t journalId_ = 0;  // the last journal entry read
+    EditHolders editors_;
 };

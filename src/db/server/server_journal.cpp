@@ -96,13 +96,15 @@ std::string WithServerStamp(const std::string& entry, std::time_t at, const std:
     return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-JournalTexts ReadServerJournal(PgConnection& connection) {
+JournalTexts ReadServerJournal(PgConnection& connection, std::int64_t afterId) {
     const PgResult rows = connection.Exec(
-        "SELECT entry, older::int::text, pushed::int::text, username, host, extract(epoch FROM at)::bigint::text "
-        "FROM uoo9kt.journal ORDER BY id",
-        {}, true);
+        "SELECT entry, older::int::text, pushed::int::text, username, host, extract(epoch FROM at)::bigint::text, "
+        "id::text FROM uoo9kt.journal WHERE id > $1 ORDER BY id",
+        {PgParam::Text(std::to_string(afterId))}, true);
     JournalTexts texts;
+    texts.lastId = afterId;
     for (int row = 0; row < rows.Rows(); ++row) {
+        texts.lastId = std::stoll(std::string(rows.Value(row, 6)));
         std::string& text = rows.Value(row, 1) == "1" ? texts.older : texts.current;
         const std::string entry(rows.Value(row, 0));
         if (rows.Value(row, 2) == "1") {

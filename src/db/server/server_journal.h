@@ -3,6 +3,7 @@
 // with `server push`; a command reads the table back as the two files.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <optional>
@@ -42,8 +43,11 @@ std::string WithServerStamp(const std::string& entry, std::time_t at, const std:
 
 // The journal's text and its older copy's, as the files would hold them; a
 // pushed entry as its file had it, any other with the server's stamp.
+// Only the entries after the one numbered `afterId` when it is given, as a
+// window that read the others asks; `lastId` the last entry's number.
 struct JournalTexts {
     std::string current;
     std::string older;
+    std::int64_t lastId = 0;
 };
-JournalTexts ReadServerJournal(PgConnection& connection);
+JournalTexts ReadServerJournal(PgConnection& connection, std::int64_t afterId = 0);

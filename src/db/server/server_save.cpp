@@ -7,6 +7,7 @@
 #include "db/platform/local_system.h"
 #include "db/server/pg_connection.h"
 #include "db/server/server_card_bytes.h"
+#include "db/server/server_edit_lock.h"
 #include "db/server/server_journal.h"
 
 namespace {
@@ -108,6 +109,24 @@ void WriteBackupCopy(PgConnection& connection, const CardTables& backup) {
                     {PgParam::Bytes(CardBytes(backup.templ), kPgBytea)});
 }
 
+// Refuses, before anything is written, to write cards that another session is
+// editing, naming each with its holder.
+void RefuseEditedCards(PgConnection& connection, const ServerSave& save, const SaveRows& rows) {
+    std::vector<int> written;
+    for (const auto* slots : {&rows.updateSlots, &rows.insertSlots, &rows.deleteSlots})
+        for (const std::int64_t slot : *slots) written.push_back(static_cast<int>(slot));
+    if (written.empty()) return;
+    const EditHolders holders = OtherEditHolders(connection, written);
+    if (holders.empty()) return;
+    std::string text = "Эти карточки сейчас редактируют; ничего не записано:";
+    for (const auto& [slot, holder] : holders) {
+        const auto at = static_cast<std::size_t>(slot);
+        const SettingsEntry_v20& card = IsSlotInUse(save.read.cards[at]) ? save.read.cards[at] : save.now.cards[at];
+        text += "\n" + EditingText(card.KodUoo, holder);
+    }
+    throw ServerError{{}, text};
+}
+
 // A stamp refused because the card changed (or went) since it was read.
 bool IsStaleStamp(const ServerError& e) { return e.sqlstate == "40001" || e.sqlstate == "P0002"; }
 
@@ -134,6 +153,7 @@ std::optional<int> WriteSave(PgConnection& connection, const ServerSave& save, c
                              bool templateChanged, CardVersions& written) {
     const PgParam host = save.host.empty() ? PgParam::Null() : PgParam::Text(save.host);
     PgTransaction transaction(connection);
+    RefuseEditedCards(connection, save, rows);
     std::optional<int> missed;
     if (!rows.updateSlots.empty()) {
         const PgResult updated = connection.Exec(
@@ -194,10 +214,13 @@ std::optional<ServerConflict> SaveServerCards(PgConnection& connection, const Se
     return std::nullopt;
 }
 
-std::string ServerConflictText(const ServerConflict& conflict) {
+std::string LocalClockText(std::time_t at) {
     char time[8] = "?";
-    if (const std::optional<LocalTime> local = LocalTimeOf(conflict.at))
-        std::strftime(time, sizeof time, "%H:%M", &local->parts);
+    if (const std::optional<LocalTime> local = LocalTimeOf(at)) std::strftime(time, sizeof time, "%H:%M", &local->parts);
+    return time;
+}
+
+std::string ServerConflictText(const ServerConflict& conflict) {
     return "Карточку " + std::to_string(conflict.code) + " изменил " + conflict.user + " (ПК " + conflict.host +
-           ") в " + time + "; ваши изменения не записаны";
+           ") в " + LocalClockText(conflict.at) + "; ваши изменения не записаны";
 }

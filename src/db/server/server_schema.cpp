@@ -7,6 +7,7 @@
 #include "db/card/card.h"
 #include "db/server/pg_connection.h"
 #include "db/server/schema_v1_sql.h"
+#include "db/server/schema_v2_sql.h"
 
 namespace {
 
@@ -24,14 +25,17 @@ void ReplaceAll(std::string& text, std::string_view from, const std::string& to)
         text.replace(at, from.size(), to);
 }
 
-// The statements that bring a schema of version N to N + 1, step N.
-std::vector<std::string> UpgradeSteps() {
+}  // namespace
+
+std::vector<std::string> ServerSchemaSteps() {
     std::string v1 = kSchemaV1Sql;
     ReplaceAll(v1, "{{CARD_SIZE}}", std::to_string(kCardSize));
     ReplaceAll(v1, "{{STAMP_FROM}}", std::to_string(kStampFrom));
     ReplaceAll(v1, "{{STAMP_TO}}", std::to_string(kStampTo));
-    return {v1};
+    return {v1, kSchemaV2Sql};
 }
+
+namespace {
 
 // Roles belong to the whole cluster: another database's init may have made
 // them, or be making them now.
@@ -86,7 +90,7 @@ int InitServerSchema(PgConnection& connection) {
     const int found = ServerSchemaVersion(connection);
     if (found > kServerSchemaVersion) throw ServerError{{}, TooNewText(found)};
     connection.ExecScript(kCreateRoles);
-    const std::vector<std::string> steps = UpgradeSteps();
+    const std::vector<std::string> steps = ServerSchemaSteps();
     for (int version = found; version < kServerSchemaVersion; ++version)
         connection.ExecScript(steps[static_cast<std::size_t>(version)]);
     connection.Exec(

@@ -3,11 +3,15 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class PgConnection;
 
 // The schema version this program reads and writes.
-inline constexpr int kServerSchemaVersion = 1;
+inline constexpr int kServerSchemaVersion = 2;
+
+// The statements that bring a schema of version N to N + 1, step N.
+std::vector<std::string> ServerSchemaSteps();
 
 // The schema version the server's database holds; 0 when it holds none.
 int ServerSchemaVersion(PgConnection& connection);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -17,6 +18,13 @@
 #include "db/history/change_history.h"
 #include "db/storage/database_ops.h"
 #include "db/platform/file_system.h"
+
+// Who edits a card in another window of a database shared on a server, and since when.
+struct CardEditor {
+    std::string user;
+    std::string host;
+    std::time_t since = 0;
+};
 
 class CardDatabase : public CardTables {
 public:
@@ -94,6 +102,14 @@ public:
     // lock already keeps everyone else out). Holds it for this program until
     // the object goes.
     virtual std::optional<std::string> HoldForProgramming(int slot);
+    // Holds the card in `slot` for this window's edit where several windows
+    // share the database (a server). Why it may not be edited now, in the
+    // operator's words; nothing when it may. A database file needs no hold:
+    // its writer's lock keeps every other program out.
+    virtual std::optional<std::string> HoldForEditing(int) { return std::nullopt; }
+    virtual void ReleaseEditing(int) {}
+    // Who edits the card in `slot` elsewhere, as last heard; nothing for a file.
+    virtual std::optional<CardEditor> EditedBy(int) const { return std::nullopt; }
     // Writes at once the `check` entry of the card in `slot` (CheckEntry):
     // its device read back after the run that gave it ID `id`, or read and
     // compared on its own (`id` the card's). It changes no card, so it waits
