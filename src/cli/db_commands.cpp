@@ -10,6 +10,7 @@
 #include "db/storage/csv_file.h"
 #include "db/storage/database_ops.h"
 #include "db/history/device_state.h"
+#include "db/history/history_stamp.h"
 #include "locale/cp1251_text.h"
 #include "locale/date_text.h"
 #include "db/card/text_escape.h"
@@ -18,6 +19,14 @@
 namespace {
 
 std::string Shown(const QString& text) { return EscapeControls(text.toStdString()); }
+
+// "editing" of a card another window on the server is editing: who, from where, since when.
+std::vector<std::pair<std::string, std::string>> EditingPair(const CardDatabase& db, int slot) {
+    const std::optional<CardEditor> editor = db.EditedBy(slot);
+    if (!editor) return {};
+    return {{"editing", "{\"user\": " + JsonString(editor->user) + ", \"host\": " + JsonString(editor->host) +
+                            ", \"since\": " + JsonString(LocalTimeWithOffset(editor->since)) + "}"}};
+}
 
 }  // namespace
 
@@ -35,8 +44,10 @@ int RunList(const CliArgs& args) {
         const DeviceState state = DeviceStatusOf(c, devices).state;
         if (staleOnly && !NeedsProgramming(state)) continue;
         if (json) {
-            out += (out.size() > 1 ? ",\n" : "\n") +
-                   CardToJson(c, CardScope::WholeCard, {{"state", JsonString(std::string(DeviceStateKey(state)))}});
+            std::vector<std::pair<std::string, std::string>> extra = {
+                {"state", JsonString(std::string(DeviceStateKey(state)))}};
+            for (auto& pair : EditingPair(*db, slot)) extra.push_back(std::move(pair));
+            out += (out.size() > 1 ? ",\n" : "\n") + CardToJson(c, CardScope::WholeCard, extra);
             continue;
         }
         out += std::to_string(slot) + '\t' + std::to_string(c.KodUoo) + '\t' + Shown(FromCp1251(CardText(c.NCard))) +
@@ -53,7 +64,8 @@ int RunShow(const CliArgs& args) {
     const std::unique_ptr<CardDatabase> db = OpenCliDatabase(args);
     const SettingsEntry_v20& c = CardWithCode(*db, code);
     if (args.Flag("--json"))
-        std::cout << CardToJson(c, CardScope::WholeCard) << '\n';
+        std::cout << CardToJson(c, CardScope::WholeCard, EditingPair(*db, static_cast<int>(&c - db->cards.data())))
+                  << '\n';
     else
         std::cout << CardToText(c, CardScope::WholeCard);
     return 0;

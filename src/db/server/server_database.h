@@ -77,7 +77,7 @@ private:
     CardVersions versions_;
     std::unique_ptr<CardTables> backup_;  // to keep with the next save
     std::string user_;
-    std::set<int> stamped_;  // programmed since the last save
+    std::set<int> stamped_;       // programmed since the last save
     std::int64_t journalId_ = 0;  // the last journal entry read
     EditHolders editors_;
 };

@@ -63,9 +63,10 @@ EditHolders OtherEditHolders(PgConnection& connection, const std::optional<std::
         {PgParam::Text(kEditLockKey), slots ? PgParam::Text(SlotArrayText(*slots)) : PgParam::Null()});
     EditHolders holders;
     for (int row = 0; row < rows.Rows(); ++row) {
-        holders[std::stoi(std::string(rows.Value(row, 0)))] = {
-            std::string(rows.Value(row, 1)), std::string(rows.Value(row, 2)),
-            static_cast<std::time_t>(std::stoll(std::string(rows.Value(row, 3))))};
+        holders[std::stoi(std::string(rows.Value(row, 0)))] = {std::string(rows.Value(row, 1)),
+                                                               std::string(rows.Value(row, 2)),
+                                                               static_cast<std::time_t>(
+                                                                   std::stoll(std::string(rows.Value(row, 3))))};
     }
     return holders;
 }

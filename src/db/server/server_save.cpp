@@ -216,7 +216,8 @@ std::optional<ServerConflict> SaveServerCards(PgConnection& connection, const Se
 
 std::string LocalClockText(std::time_t at) {
     char time[8] = "?";
-    if (const std::optional<LocalTime> local = LocalTimeOf(at)) std::strftime(time, sizeof time, "%H:%M", &local->parts);
+    if (const std::optional<LocalTime> local = LocalTimeOf(at))
+        std::strftime(time, sizeof time, "%H:%M", &local->parts);
     return time;
 }
 
