@@ -55,7 +55,22 @@ public:
         return true;
     }
 
+    // Typed from `lines`; cancelled (a null string) when there is none.
+    QString line(const QString& caption, const QString& label, const QString& proposed, bool secret) override {
+        lineQuestions.push_back({caption, label});
+        lineProposals.push_back(proposed);
+        lineSecret.push_back(secret);
+        if (lines.empty()) return QString();
+        QString typed = lines.front();
+        lines.pop_front();
+        return typed;
+    }
+
     std::deque<bool> answers;
+    std::deque<QString> lines;
+    std::vector<Shown> lineQuestions;
+    std::vector<QString> lineProposals;
+    std::vector<bool> lineSecret;
     std::deque<QString> printFiles;
     std::vector<QString> printDialogs;
     std::vector<QString> printProposals;  // its "print to file" name

@@ -108,7 +108,11 @@ PgConnection::PgConnection(const std::string& conninfo, const std::string& appli
     if (!conn_) throw ServerError{{}, "Не удалось подключиться к серверу: нет памяти"};
     if (PQstatus(conn_.get()) != CONNECTION_OK) {
         ServerError error{{}, ConnectFailureText(conn_.get())};
-        error.needsPassword = PQconnectionNeedsPassword(conn_.get()) != 0;
+        error.needsPassword = PQconnectionNeedsPassword(conn_.get()) != 0 ||
+                              (!password.empty() && PQconnectionUsedPassword(conn_.get()) != 0);
+        const char* user = PQuser(conn_.get());
+        error.role = user ? user : "";
+        error.server = DisplayName(conn_.get());
         throw error;
     }
 }

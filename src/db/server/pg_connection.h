@@ -20,8 +20,11 @@ struct pg_result;
 struct ServerError {
     std::string sqlstate;
     std::string text;
-    // The server wants a password and libpq found none: the window asks for it.
+    // The server wants a password and libpq found none (or refused the one
+    // given): the window asks for it, naming the role and the server.
     bool needsPassword = false;
+    std::string role{};
+    std::string server{};
 };
 
 // A statement's parameter: a text (or NULL), or bytes sent in binary, as for

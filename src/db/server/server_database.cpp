@@ -1,5 +1,6 @@
 #include "db/server/server_database.h"
 
+#include "db/history/change_history.h"
 #include "db/history/history_file.h"
 #include "db/history/history_stamp.h"
 #include "db/platform/file_system.h"
@@ -72,15 +73,18 @@ ImportOutcome ServerCardDatabase::ImportBackup(const ErrorReport& report, const 
 }
 
 bool ServerCardDatabase::Store(const ErrorReport& report) {
+    conflictSlot_.reset();
     const ServerSave save{*read_, *this, versions_, NotedLines(), backup_.get(), HostName(), &stamped_};
     std::optional<ServerConflict> conflict;
     try {
+        if (connection_->Lost()) connection_->Reset();
         conflict = SaveServerCards(*connection_, save, versions_);
     } catch (const ServerError& e) {
         if (report) report(kErrorCaption, e.text);
         return false;
     }
     if (conflict) {
+        conflictSlot_ = conflict->slot;
         if (report) report(kErrorCaption, ServerConflictText(*conflict));
         return false;
     }
@@ -112,6 +116,7 @@ HistoryStamp ServerCardDatabase::Stamp() const {
 
 std::optional<std::string> ServerCardDatabase::HoldForEditing(int slot) {
     try {
+        if (connection_->Lost()) connection_->Reset();
         if (const std::optional<EditHolder> holder = TakeEditLock(*connection_, slot, HostName())) {
             editors_[slot] = *holder;
             return EditingText(cards[static_cast<std::size_t>(slot)].KodUoo, *holder);
@@ -175,3 +180,20 @@ bool ServerCardDatabase::RefreshJournal() {
 void ServerCardDatabase::RefreshEditors() { editors_ = OtherEditHolders(*connection_); }
 
 void ServerCardDatabase::Reconnect() { connection_->Reset(); }
+
+void ServerCardDatabase::RevertCard(int slot) {
+    const auto at = static_cast<std::size_t>(slot);
+    cards[at] = read_->cards[at];
+    templ = read_->templ;
+    std::string kept;
+    const std::string& noted = NotedLines();
+    for (std::size_t start = 0; start < noted.size();) {
+        std::size_t end = noted.find('\n', start);
+        end = end == std::string::npos ? noted.size() : end + 1;
+        const std::string line = noted.substr(start, end - start);
+        const std::optional<HistoryEntry> entry = ParseHistoryLine(line.substr(0, line.find('\n')));
+        if (!entry || entry->slot != slot || entry->action == "program" || entry->action == "check") kept += line;
+        start = end;
+    }
+    ReplaceNotedLines(std::move(kept));
+}

@@ -56,6 +56,11 @@ public:
     // Connects again after the connection was lost; this client's holds were
     // lost with it. Throws ServerError.
     void Reconnect();
+    // The card in `slot` back as the server had it, when its save did not go
+    // through, with the entries noted for it (a programming run's stay).
+    void RevertCard(int slot);
+    // The card of the last save's conflict; nothing when it had none.
+    std::optional<int> LastConflictSlot() const { return conflictSlot_; }
     PgConnection& connection() { return *connection_; }
 
 protected:
@@ -80,4 +85,5 @@ private:
     std::set<int> stamped_;       // programmed since the last save
     std::int64_t journalId_ = 0;  // the last journal entry read
     EditHolders editors_;
+    std::optional<int> conflictSlot_;
 };

@@ -74,6 +74,7 @@ std::optional<int> Missed(const std::vector<std::int64_t>& sent, const PgResult&
 ServerConflict ConflictAt(PgConnection& connection, const ServerSave& save, int slot) {
     const auto at = static_cast<std::size_t>(slot);
     ServerConflict conflict;
+    conflict.slot = slot;
     conflict.code = IsSlotInUse(save.read.cards[at]) ? save.read.cards[at].KodUoo : save.now.cards[at].KodUoo;
     const std::vector<PgParam> param = {PgParam::Text(std::to_string(slot))};
     PgResult row = connection.Exec(

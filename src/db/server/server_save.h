@@ -33,6 +33,7 @@ struct ServerSave {
 // The card another client saved (or deleted) after the snapshot was read:
 // who did it, from where, and when.
 struct ServerConflict {
+    int slot = 0;
     std::uint32_t code = 0;
     std::string user;
     std::string host;

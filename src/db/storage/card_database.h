@@ -146,6 +146,7 @@ protected:
 
     const std::string& NotedLines() const { return noted_; }
     void ForgetNotedLines() { noted_.clear(); }
+    void ReplaceNotedLines(std::string lines) { noted_ = std::move(lines); }
 
 private:
     void WriteNotedChanges();

@@ -13,6 +13,7 @@
 #include "editor/shared/qt_prompts.h"
 #include "editor/app/start_up.h"
 #include "editor/app/window_args.h"
+#include "editor/app/window_keeper.h"
 #include "locale/command_line.h"
 #include "version.h"
 
@@ -79,15 +80,15 @@ int main(int argc, char** argv) {
     QtPrompts prompts;
     app.setPrompts(&prompts);
     if (!EnteredDataFolder(args, prompts)) return 1;
-    std::unique_ptr<TForm1> form = StartWindows(prompts);
-    if (!form) return 1;
     const std::string port = args.portPath;
-    form->setDriverFactory([port, trace]() -> std::unique_ptr<CableDriver> {
-        auto driver = std::make_unique<SerialCableDriver>(port);
-        if (!trace) return driver;
-        return std::make_unique<TracingCableDriver>(std::move(driver), trace);
-    });
-    prompts.setParentWidget(form.get());
-    form->show();
+    WindowKeeper windows(
+        prompts,
+        [port, trace]() -> std::unique_ptr<CableDriver> {
+            auto driver = std::make_unique<SerialCableDriver>(port);
+            if (!trace) return driver;
+            return std::make_unique<TracingCableDriver>(std::move(driver), trace);
+        },
+        [&prompts](QWidget* window) { prompts.setParentWidget(window); });
+    if (!(args.server.empty() ? windows.OpenFile() : windows.Open(OpenServerSession(args.server, prompts)))) return 1;
     return app.exec();
 }

@@ -9,9 +9,12 @@
 #include "editor/shared/prompts.h"
 #include "editor/read_back/tform2.h"
 
-std::unique_ptr<TForm1> StartWindows(Prompts& prompts) {
+namespace {
+
+template <typename MakeWindow>
+std::unique_ptr<TForm1> Started(Prompts& prompts, MakeWindow&& makeWindow) {
     try {
-        auto form1 = std::make_unique<TForm1>(prompts);
+        std::unique_ptr<TForm1> form1 = makeWindow();
         auto* form2 = new TForm2(form1.get());
         form2->hide();
         return form1;
@@ -25,6 +28,16 @@ std::unique_ptr<TForm1> StartWindows(Prompts& prompts) {
         prompts.message(QString::fromUtf8(kErrorReportCaption), QString::fromStdString(ErrorTextOf(e)));
         return nullptr;
     }
+}
+
+}  // namespace
+
+std::unique_ptr<TForm1> StartWindows(Prompts& prompts) {
+    return Started(prompts, [&prompts] { return std::make_unique<TForm1>(prompts); });
+}
+
+std::unique_ptr<TForm1> StartServerWindows(Prompts& prompts, ServerSession session) {
+    return Started(prompts, [&prompts, &session] { return std::make_unique<TForm1>(prompts, std::move(session)); });
 }
 
 bool EnterDataFolderOrTell(const std::filesystem::path& folder, Prompts& prompts) {

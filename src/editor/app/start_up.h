@@ -11,6 +11,8 @@ class Prompts;
 // escaping either is reported (caption "Ошибка") and gives no window: the
 // program ends without showing one.
 std::unique_ptr<TForm1> StartWindows(Prompts& prompts);
+// The same on the cards of a server.
+std::unique_ptr<TForm1> StartServerWindows(Prompts& prompts, ServerSession session);
 
 // Makes `folder` (created when missing) the current directory, as the data
 // folder options ask; when that fails the operator is told why, the folder

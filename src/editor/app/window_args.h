@@ -1,7 +1,8 @@
 // The window's command line: `--port PATH` names the serial device to use as
 // the one cable for every run; `--trace FILE` writes what crosses the cable;
 // `--data-folder DIR` and `--user-folder` name the folder that holds the
-// database instead of the current directory.
+// database instead of the current directory; `--server CONNINFO` works on the
+// cards of a PostgreSQL server instead of a file.
 #pragma once
 
 #include <QStringList>
@@ -12,6 +13,7 @@ struct WindowArgs {
     std::string dataFolder;   // empty: the current directory
     bool userFolder = false;  // the user's data folder (UserDataFolder)
     std::string tracePath;    // empty: no trace
+    std::string server;       // a libpq CONNINFO: the cards on that server; empty: the file
     bool help = false;
     bool version = false;
 };

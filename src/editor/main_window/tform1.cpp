@@ -70,12 +70,29 @@ void SizeCardList(QTableView* grid) {
 }  // namespace
 
 TForm1::TForm1(Prompts& prompts, Clock now, QWidget* parent)
+    : TForm1(prompts, std::make_unique<CardDatabase>(std::filesystem::current_path() / kDatabaseFileName),
+             std::move(now), parent) {
+    // One writer at a time: the window holds its database for as long as it runs.
+    if (const std::optional<std::string> refused = db_->WriteRefusedText()) throw CardFileError(*refused);
+    if (db_->Lock() == WriterLock::Status::HeldElsewhere) throw CardFileError(db_->LockedText());
+    ShowDatabase(true);
+}
+
+TForm1::TForm1(Prompts& prompts, ServerSession session, Clock now, QWidget* parent)
+    : TForm1(prompts, std::move(session.db), std::move(now), parent) {
+    serverDb_ = static_cast<ServerCardDatabase*>(db_.get());
+    serverConninfo_ = session.conninfo;
+    ConnectServer(std::move(session.listener));
+    ShowDatabase(false);
+}
+
+TForm1::TForm1(Prompts& prompts, std::unique_ptr<CardDatabase> db, Clock now, QWidget* parent)
     : QMainWindow(parent),
       prompts_(prompts),
       now_(std::move(now)),
       ui_(std::make_unique<Ui::TForm1>()),
       c_(std::make_unique<Controls>()),
-      db_(std::make_unique<CardDatabase>(std::filesystem::current_path() / kDatabaseFileName)) {
+      db_(std::move(db)) {
     ui_->setupUi(this);
     settings_ = ui_->settings;
     settings_->raise();
@@ -154,13 +171,18 @@ TForm1::TForm1(Prompts& prompts, Clock now, QWidget* parent)
     ConnectHistory();
     ConnectPrinting();
     ConnectLine();
+}
 
-    // One writer at a time: the window holds its database for as long as it runs.
-    if (const std::optional<std::string> refused = db_->WriteRefusedText()) throw CardFileError(*refused);
-    if (db_->Lock() == WriterLock::Status::HeldElsewhere) throw CardFileError(db_->LockedText());
-    db_->templ = EmptyCard();
+void TForm1::ShowDatabase(bool load) {
+    Ui::DeviceSettingsForm& d = dev();
     selectedSlot_ = -1;
-    FillCardList();
+    if (load) {
+        db_->templ = EmptyCard();
+        FillCardList();
+    } else {
+        model_->RefreshAll();
+        SelectRow(1);
+    }
     ReadProgrammedDevices();
 
     ui_->GroupBox1->setEnabled(false);
@@ -225,6 +247,8 @@ void TForm1::CreateMenuAndTimer() {
     popup->addSeparator()->setObjectName(QStringLiteral("N3"));
     addItem("visitsAction", "Список для выезда (PDF)...");
     addItem("lineAction", "Программирование по списку...");
+    popup->addSeparator()->setObjectName(QStringLiteral("N4"));
+    addItem("serverAction", "Подключение к серверу...");
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -271,11 +295,20 @@ void TForm1::FillCardList() {
 }
 
 void TForm1::ReadProgrammedDevices() {
+    // One reader at a time: a journal that grows meanwhile is read again once it is done.
+    if (devicesReader_ != nullptr && devicesReader_->isRunning()) {
+        devicesAgain_ = true;
+        return;
+    }
+    if (devicesReader_ != nullptr) devicesReader_->deleteLater();
     auto read = std::make_shared<ProgrammedDevices>();
     const std::filesystem::path journal = db_->HistoryPath();
     devicesReader_ = QThread::create([journal, read] { *read = ProgrammedDevices::FromJournal(journal); });
     devicesReader_->setParent(this);
-    connect(devicesReader_, &QThread::finished, this, [this, read] { model_->SetDevices(std::move(*read)); });
+    connect(devicesReader_, &QThread::finished, this, [this, read] {
+        model_->SetDevices(std::move(*read));
+        if (std::exchange(devicesAgain_, false)) ReadProgrammedDevices();
+    });
     // Beside the window's own start, never ahead of it.
     devicesReader_->start(QThread::LowPriority);
 }

@@ -19,10 +19,13 @@
 #include "db/storage/card_file.h"
 #include "db/card/day_count.h"
 #include "device/device_threads.h"
+#include "editor/main_window/server_session.h"
 #include "print/print_options.h"
 #include "version.h"
 
 class CardListGrowth;
+class QLabel;
+class ServerChanges;
 class CardListModel;
 class StaleFilter;
 class DeviceRunController;
@@ -55,7 +58,18 @@ public:
     // CardFileError when another program holds it or it exists but cannot be
     // opened.
     explicit TForm1(Prompts& prompts, Clock now = DayCountNow, QWidget* parent = nullptr);
+    // Works on the cards of a server (OpenServerSession): a card is held on
+    // the server while it is edited, and other clients' changes show at once.
+    TForm1(Prompts& prompts, ServerSession session, Clock now = DayCountNow, QWidget* parent = nullptr);
     ~TForm1() override;
+
+    // What "Подключение к серверу..." hands over: the program opens a window
+    // on the server, or on the database file the operator chose instead.
+    using DatabaseSwitch = std::function<void(ServerOpening opening)>;
+    void setDatabaseSwitch(DatabaseSwitch databaseSwitch) { databaseSwitch_ = std::move(databaseSwitch); }
+    bool onServer() const { return serverDb_ != nullptr; }
+    // The line under the card list on a server: the server, the connection's loss, who holds the card.
+    QString serverStatus() const;
 
     CardDatabase& database() { return *db_; }
     const std::filesystem::path& databasePath() const { return db_->path(); }
@@ -127,9 +141,30 @@ private slots:
     void visitsActionClick();
     // The programming line.
     void lineActionClick();
+    // A server.
+    void serverActionClick();
 
 private:
     struct Controls;
+    TForm1(Prompts& prompts, std::unique_ptr<CardDatabase> db, Clock now, QWidget* parent);
+    // Shows the cards, loading the database file first when `load`.
+    void ShowDatabase(bool load);
+    // On a server.
+    void ConnectServer(std::unique_ptr<PgConnection> listener);
+    void TakeServerChanges();
+    void ServerLost(const QString& text);
+    void ServerRestored();
+    void ShowServerStatus();
+    // Holds the selected card for edit mode; false (the operator told who holds it) when another does.
+    bool HoldSelectedCard();
+    void ReleaseHeldCard();
+    // A save on a server that did not go through: the card in `slot` as the
+    // server has it, the operator told why; for a conflict, the fields the
+    // other changed since `before` when the operator asks.
+    void ServerSaveFailed(int slot, const SettingsEntry_v20& before, const std::string& text);
+    // Saves the change of the card in `slot` from `before`; on a server a
+    // save that fails leaves edit mode on, the controls as they are.
+    bool SaveOnServer(int slot, const SettingsEntry_v20& before);
     void FillCardList();
     // Reads the runs the change journal records on a thread of its own; the
     // list's states stand on them once they arrive.
@@ -184,6 +219,7 @@ private:
     CardListModel* model_ = nullptr;
     std::unique_ptr<CardListGrowth> growth_;
     QThread* devicesReader_ = nullptr;
+    bool devicesAgain_ = false;  // the journal grew while it was being read
     StaleFilter* staleFilter_ = nullptr;
     int selectedSlot_ = -1;
     bool EditMode = false;
@@ -205,4 +241,11 @@ private:
     DeviceRunController* runs_ = nullptr;
     // The time of the history entry whose version edit mode holds; empty for an ordinary edit.
     std::string restoredFrom_;
+    DatabaseSwitch databaseSwitch_;
+    ServerCardDatabase* serverDb_ = nullptr;  // db_, when it is a server's
+    ServerChanges* serverChanges_ = nullptr;
+    QLabel* serverStatus_ = nullptr;
+    QString serverLost_;  // why the connection is gone, while it is
+    int heldSlot_ = -1;   // the card held for edit mode
+    std::string serverConninfo_;
 };

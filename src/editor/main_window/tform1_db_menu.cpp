@@ -43,6 +43,7 @@ void TForm1::ConnectDatabaseMenu() {
     attach("importAction", &TForm1::importActionClick);
     attach("mergeAction", &TForm1::mergeActionClick);
     attach("applyAction", &TForm1::applyActionClick);
+    attach("serverAction", &TForm1::serverActionClick);
 }
 
 void TForm1::dbActionsBtnClick() { dbActionsPopup->exec(ui_->dbActionsBtn->mapToGlobal(QPoint(5, 5))); }

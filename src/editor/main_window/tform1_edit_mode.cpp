@@ -21,6 +21,7 @@ void TForm1::SetEditMode(bool on) {
                                                       u.SearchEdit, u.SpeedButton3, u.StaleFilterBox})
         w->setEnabled(!on);
     u.BitBtn1->setText(on ? QStringLiteral("Отменить редактирование") : QStringLiteral("Включить редактирование"));
+    if (!on) ReleaseHeldCard();
     // Only a save ends a restore; any other way out of edit mode drops it.
     if (!on) restoredFrom_.clear();
     UpdateHistoryBtn();
@@ -29,6 +30,7 @@ void TForm1::SetEditMode(bool on) {
 
 void TForm1::BitBtn1Click() {
     if (!EditMode) {
+        if (!HoldSelectedCard()) return;
         EditMode = true;
         // A new card gets its own local port unless the operator keeps port 0.
         QLineEdit* port = dev().PortLoc;
@@ -57,6 +59,7 @@ void TForm1::EditNewCardFromDevice(const SettingsEntry_v20& card) {
         return;
     }
     SelectRow(slot + 1);
+    if (!HoldSelectedCard()) return;
     // Shown as a card, not as the template an empty slot shows; the save stamps its own date.
     SettingsEntry_v20 shown = card;
     shown.EditDate = now_();
@@ -71,10 +74,11 @@ void TForm1::BitBtn3Click() {
     const SettingsEntry_v20 before = db_->cards[selectedSlot_];
     db_->cards[selectedSlot_] = EmptyCard();
     if (IsSlotInUse(before)) db_->NoteCardChange(HistoryAction::Delete, selectedSlot_, before);
+    if (serverDb_ != nullptr && !SaveOnServer(selectedSlot_, before)) return;
     ShowCard(db_->cards[selectedSlot_]);
     EditMode = false;
     SetEditMode(false);
-    SaveDatabase();
+    if (serverDb_ == nullptr) SaveDatabase();
 }
 
 void TForm1::ExitBtnClick() { close(); }

@@ -30,6 +30,7 @@ void TForm1::HistoryBtnClick() {
 // Nothing is saved here: the operator checks the version, and the save runs
 // every test as any other save does.
 void TForm1::RestoreVersion(const SettingsEntry_v20& version, const std::string& sourceTime) {
+    if (!HoldSelectedCard()) return;
     EditMode = true;
     SetEditMode(true);
     SettingsEntry_v20 shown = version;

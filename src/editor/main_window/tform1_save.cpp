@@ -73,8 +73,9 @@ void TForm1::SaveEditedCard() {
     BuildCardFromControls(db_->cards[selectedSlot_]);
     db_->NoteCardChange(restoredFrom_.empty() ? HistoryAction::Save : HistoryAction::Restore, selectedSlot_, before,
                         restoredFrom_);
+    if (serverDb_ != nullptr && !SaveOnServer(selectedSlot_, before)) return;
     EditMode = false;
     SetEditMode(false);
     CardSaved = true;
-    SaveDatabase();
+    if (serverDb_ == nullptr) SaveDatabase();
 }

@@ -1,6 +1,5 @@
 // The main window's size, kept between starts in the user's settings file
-// (QSettings, INI): "uoo9kt/uoo9kt.ini" in the user's configuration folder,
-// group [TForm1], keys size and maximized.
+// (UserSettings), group [TForm1], keys size and maximized.
 #pragma once
 
 #include <QSize>

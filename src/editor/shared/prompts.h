@@ -23,4 +23,7 @@ public:
     virtual QString saveFileName(const QString& title, const QString& proposed, const QString& filter = QString()) = 0;
     // The system's print dialog over `printer`; true when the operator prints.
     virtual bool print(QPrinter& printer) = 0;
+    // One line the operator types, starting as `proposed`; a null string
+    // when the operator cancels. A `secret` line is never shown as typed.
+    virtual QString line(const QString& caption, const QString& label, const QString& proposed, bool secret) = 0;
 };

@@ -1,6 +1,7 @@
 #include "editor/shared/qt_prompts.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -58,4 +59,12 @@ QString QtPrompts::saveFileName(const QString& title, const QString& proposed, c
 bool QtPrompts::print(QPrinter& printer) {
     QPrintDialog dialog(&printer, parent_);
     return dialog.exec() == QDialog::Accepted;
+}
+
+QString QtPrompts::line(const QString& caption, const QString& label, const QString& proposed, bool secret) {
+    bool accepted = false;
+    const QString typed = QInputDialog::getText(parent_, caption, label,
+                                                secret ? QLineEdit::Password : QLineEdit::Normal, proposed, &accepted);
+    if (!accepted) return QString();
+    return typed.isNull() ? QStringLiteral("") : typed;
 }

@@ -19,6 +19,7 @@ public:
     QString openFileName(const QString& title, const QString& filter = QString()) override;
     QString saveFileName(const QString& title, const QString& proposed, const QString& filter = QString()) override;
     bool print(QPrinter& printer) override;
+    QString line(const QString& caption, const QString& label, const QString& proposed, bool secret) override;
 
 private:
     QPointer<QWidget> parent_;
