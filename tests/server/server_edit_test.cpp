@@ -36,7 +36,6 @@ protected:
         const std::string conninfo = role.empty() ? Conninfo() : Conninfo() + " user=" + role;
         return ServerCardDatabase::Read(std::make_unique<PgConnection>(conninfo, "uoo9kt", password), conninfo);
     }
-    std::string Query(const std::string& sql) { return std::string(Admin().Exec(sql).Value(0, 0)); }
 };
 
 // What "Карточку 202 редактирует …" names: the role, this computer, the time.

@@ -28,7 +28,6 @@ protected:
         installer_ = MakeRole("uoo9kt_installer", "installer-pw");
         PasswordFile(installer_, "installer-pw");
     }
-    std::string Query(const std::string& sql) { return std::string(Admin().Exec(sql).Value(0, 0)); }
     // Until a program holds a card of this test's database (advisory locks of
     // the other tests' databases are theirs).
     void WaitUntilHeld() {

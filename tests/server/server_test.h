@@ -37,6 +37,8 @@ protected:
 
     // The CLI's `server init` on the test's database, which must work.
     void Init();
+    // The first value of a statement the superuser runs.
+    std::string Query(const std::string& sql) { return std::string(Admin().Exec(sql).Value(0, 0)); }
 
 private:
     std::string base_;  // the cluster: host and superuser

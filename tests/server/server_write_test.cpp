@@ -44,7 +44,6 @@ protected:
             csv += std::to_string(codes_[static_cast<std::size_t>(slot)]) + ",Склад " + std::to_string(slot) + "\n";
         return csv;
     }
-    std::string Query(const std::string& sql) { return std::string(Admin().Exec(sql).Value(0, 0)); }
     // Every card as pushed: no row saved since, no journal entry, no backup.
     void ExpectAsPushed() {
         EXPECT_EQ(Query("SELECT count(*) FROM uoo9kt.cards WHERE version = 1"), std::to_string(kCards));

@@ -179,7 +179,16 @@ bool ServerCardDatabase::RefreshJournal() {
 
 void ServerCardDatabase::RefreshEditors() { editors_ = OtherEditHolders(*connection_); }
 
-void ServerCardDatabase::Reconnect() { connection_->Reset(); }
+void ServerCardDatabase::Reconnect() {
+    // libpq learns of a connection the server ended only when it next uses it.
+    try {
+        connection_->Exec("SELECT 1");
+        return;
+    } catch (const ServerError&) {
+        if (!connection_->Lost()) throw;
+    }
+    connection_->Reset();
+}
 
 void ServerCardDatabase::RevertCard(int slot) {
     const auto at = static_cast<std::size_t>(slot);

@@ -53,8 +53,8 @@ public:
     bool RefreshJournal();
     // Who edits which card now.
     void RefreshEditors();
-    // Connects again after the connection was lost; this client's holds were
-    // lost with it. Throws ServerError.
+    // Connects again when the connection does not answer; this client's
+    // holds were lost with it. Throws ServerError.
     void Reconnect();
     // The card in `slot` back as the server had it, when its save did not go
     // through, with the entries noted for it (a programming run's stay).

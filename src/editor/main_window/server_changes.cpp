@@ -71,9 +71,11 @@ void ServerChanges::Read() {
 
 void ServerChanges::Lose(const QString& text) {
     // Lost from within the notifier's own signal: it goes once that returns.
-    notifier_->setEnabled(false);
-    notifier_->deleteLater();
-    notifier_ = nullptr;
+    if (notifier_ != nullptr) {
+        notifier_->setEnabled(false);
+        notifier_->deleteLater();
+        notifier_ = nullptr;
+    }
     gather_->stop();
     retry_->start();
     emit lost(text);

@@ -30,6 +30,8 @@ public:
     ~ServerChanges() override;
 
     ServerChangeBatch Take();
+    // The window found the server gone on its own connection: tried again as if this one were.
+    void Lose(const QString& text);
     bool connected() const { return notifier_ != nullptr; }
 
 signals:
@@ -42,7 +44,6 @@ signals:
 
 private:
     void Read();
-    void Lose(const QString& text);
     void TryAgain();
     void Watch();
 

@@ -67,7 +67,8 @@ void TForm1::TakeServerChanges() {
         if (batch.editing) serverDb_->RefreshEditors();
         if (batch.journal && serverDb_->RefreshJournal()) ReadProgrammedDevices();
     } catch (const ServerError& e) {
-        ServerLost(QString::fromStdString(e.text));
+        // Everything is read again once both connections answer.
+        serverChanges_->Lose(QString::fromStdString(e.text));
         return;
     }
     for (const int slot : changed) model_->RefreshRow(slot);
@@ -86,13 +87,13 @@ void TForm1::ServerRestored() {
     const int keep = EditMode ? selectedSlot_ : -1;
     std::vector<int> changed;
     try {
-        if (serverDb_->connection().Lost()) serverDb_->Reconnect();
+        serverDb_->Reconnect();
         changed = serverDb_->RefreshAllCards(keep);
         serverDb_->RefreshTemplate();
         serverDb_->RefreshEditors();
         if (serverDb_->RefreshJournal()) ReadProgrammedDevices();
     } catch (const ServerError& e) {
-        ServerLost(QString::fromStdString(e.text));
+        serverChanges_->Lose(QString::fromStdString(e.text));
         return;
     }
     serverLost_.clear();
@@ -152,6 +153,8 @@ void TForm1::ServerSaveFailed(int slot, const SettingsEntry_v20& before, const s
         return;
     }
     model_->RefreshRow(slot);
+    // The stamp shown is the one the next save keeps.
+    if (slot == selectedSlot_) RefreshCurrentRow();
     if (!prompts_.confirm(caption, QString::fromStdString(text), QStringLiteral("Показать их изменения"),
                           QStringLiteral("Закрыть")))
         return;
