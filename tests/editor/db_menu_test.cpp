@@ -55,7 +55,7 @@ TEST_F(DbMenuTest, TheMenuHoldsItsItemsInOrder) {
     for (QAction* action : popup->actions()) captions << (action->isSeparator() ? "-" : action->text());
     EXPECT_EQ(captions, QStringList({"Экспорт...", "Экспорт в CSV...", "-", "Импорт...", "Слияние...",
                                      "Загрузить карточки из файла...", "-", "Список для выезда (PDF)...",
-                                     "Программирование по списку..."}));
+                                     "Программирование по списку...", "-", "Подключение к серверу..."}));
 }
 
 // The button opens the menu at its own corner moved by (5, 5); near the

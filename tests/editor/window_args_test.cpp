@@ -33,6 +33,9 @@ TEST(WindowArgs, DataFolder) {
     EXPECT_TRUE(menu.userFolder);
     EXPECT_EQ(menu.dataFolder, "");
     EXPECT_EQ(menu.portPath, "/dev/pts/2");
+    EXPECT_EQ(ParseWindowArgs({"uoo9kt", "--server", "host=/run/postgresql dbname=uoo9kt"}).server,
+              "host=/run/postgresql dbname=uoo9kt");
+    EXPECT_EQ(none.server, "");
 }
 
 TEST(WindowArgs, UsageErrorsInRussian) {
@@ -55,6 +58,11 @@ TEST(WindowArgs, UsageErrorsInRussian) {
         {{"uoo9kt", "--data-folder", "a", "--data-folder", "b"}, "параметр --data-folder задан дважды"},
         {{"uoo9kt", "--data-folder", "a", "--user-folder"}, "параметры --data-folder и --user-folder несовместимы"},
         {{"uoo9kt", "--user-folder=x"}, "параметр --user-folder не принимает значения"},
+        {{"uoo9kt", "--server", ""}, "после параметра --server нужно значение"},
+        {{"uoo9kt", "--server", "a", "--server", "b"}, "параметр --server задан дважды"},
+        {{"uoo9kt", "--server", "a", "--user-folder"}, "параметр --server несовместим с --data-folder и --user-folder"},
+        {{"uoo9kt", "--data-folder", "d", "--server", "a"},
+         "параметр --server несовместим с --data-folder и --user-folder"},
     };
     for (const Case& k : cases) {
         try {
@@ -93,7 +101,8 @@ TEST(WindowProgram, AnswersHelpVersionAndUsageErrors) {
     }
     const ProcessResult help = RunProcess(UOO9KT_WINDOW_PATH, {"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Использование: uoo9kt [--port PATH] [--trace FILE] [--data-folder DIR | --user-folder]\n",
+    EXPECT_EQ(help.out.rfind("Использование: uoo9kt [--port PATH] [--trace FILE] "
+                             "[--data-folder DIR | --user-folder | --server CONNINFO]\n",
                              0),
               0u)
         << help.out;
