@@ -43,11 +43,18 @@ struct Desk {
     QString Object(int slot) { return form->cardList().Cell(slot, kObjectColumn); }
 };
 
+// For the reviewer's eye: a picture of `desk`'s window when UOO9KT_SCREENSHOTS names a folder.
+void Picture(Desk& desk, const char* name) {
+    const QString folder = qEnvironmentVariable("UOO9KT_SCREENSHOTS");
+    if (!folder.isEmpty()) desk.form->grab().save(folder + QLatin1Char('/') + QLatin1String(name));
+}
+
 class ServerWindowTest : public ServerTest {
 protected:
     void SetUp() override {
         ServerTest::SetUp();
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString((dir_ / "config").string()));
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                           QString::fromStdString((dir_ / "config").string()));
         Init();
         for (std::size_t slot = 0; slot < std::size(kCodes); ++slot)
             db_->cards[slot] = RealisticCard(kCodes[slot], static_cast<std::uint8_t>(slot + 1));
@@ -88,11 +95,14 @@ TEST_F(ServerWindowTest, TwoWindowsSeeEachOthersSavesAndWhoHoldsACard) {
     ASSERT_TRUE(first.form->editMode());
     second.Select(1);
     const QString held = QString::fromStdString("Карточку 202 редактирует " + ivanov + " (ПК " + HostName() + ") с ");
-    EXPECT_TRUE(WaitUntil([&] { return second.form->serverStatus().contains(held); })) << second.form->serverStatus().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return second.form->serverStatus().contains(held); }))
+        << second.form->serverStatus().toStdString();
     second.Press("BitBtn1");
     EXPECT_FALSE(second.form->editMode());
     ASSERT_EQ(second.prompts.messages.size(), 1u);
     EXPECT_TRUE(second.prompts.messages[0].text.startsWith(held)) << second.prompts.messages[0].text.toStdString();
+    Picture(first, "server-editing.png");
+    Picture(second, "server-held.png");
 
     // Both edit at once, each another card; each sees the other's save.
     second.Select(2);
