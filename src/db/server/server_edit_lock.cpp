@@ -1,7 +1,7 @@
 #include "db/server/server_edit_lock.h"
 
+#include "db/platform/local_system.h"
 #include "db/server/pg_connection.h"
-#include "db/server/server_save.h"
 
 namespace {
 
@@ -69,6 +69,13 @@ EditHolders OtherEditHolders(PgConnection& connection, const std::optional<std::
                                                                    std::stoll(std::string(rows.Value(row, 3))))};
     }
     return holders;
+}
+
+std::string LocalClockText(std::time_t at) {
+    char time[8] = "?";
+    if (const std::optional<LocalTime> local = LocalTimeOf(at))
+        std::strftime(time, sizeof time, "%H:%M", &local->parts);
+    return time;
 }
 
 std::string EditingText(std::uint32_t code, const EditHolder& holder) {

@@ -32,5 +32,8 @@ void ReleaseEditLock(PgConnection& connection, int slot);
 // Every card another session holds; with `slots`, only those among them.
 EditHolders OtherEditHolders(PgConnection& connection, const std::optional<std::vector<int>>& slots = std::nullopt);
 
+// A moment as "10:42" in this computer's time zone.
+std::string LocalClockText(std::time_t at);
+
 // "Карточку 123 редактирует ivanov (ПК desk-3) с 10:42".
 std::string EditingText(std::uint32_t code, const EditHolder& holder);

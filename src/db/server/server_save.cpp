@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "db/platform/local_system.h"
 #include "db/server/pg_connection.h"
 #include "db/server/server_card_bytes.h"
 #include "db/server/server_edit_lock.h"
@@ -213,13 +212,6 @@ std::optional<ServerConflict> SaveServerCards(PgConnection& connection, const Se
         return ConflictAt(connection, save, *missed);
     versions = std::move(written);
     return std::nullopt;
-}
-
-std::string LocalClockText(std::time_t at) {
-    char time[8] = "?";
-    if (const std::optional<LocalTime> local = LocalTimeOf(at))
-        std::strftime(time, sizeof time, "%H:%M", &local->parts);
-    return time;
 }
 
 std::string ServerConflictText(const ServerConflict& conflict) {

@@ -51,6 +51,3 @@ std::optional<ServerConflict> SaveServerCards(PgConnection& connection, const Se
 // "Карточку 123 изменил ivanov (ПК desk-3) в 10:42; ваши изменения не записаны",
 // the time in this computer's time zone.
 std::string ServerConflictText(const ServerConflict& conflict);
-
-// A moment as "10:42" in this computer's time zone.
-std::string LocalClockText(std::time_t at);
