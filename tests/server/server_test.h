@@ -37,6 +37,13 @@ protected:
 
     // The CLI's `server init` on the test's database, which must work.
     void Init();
+    // Admin() again, once the server was restarted under it.
+    void ReconnectAdmin();
+
+    // The pg_cluster.sh state folder of the cluster the test runs on: the
+    // tests' shared one unless a fixture with a cluster of its own sets it
+    // before SetUp.
+    std::filesystem::path clusterState_ = UOO9KT_SERVER_STATE;
 
 private:
     std::string base_;  // the cluster: host and superuser
