@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "db/storage/card_database.h"
-#include "pg_own_cluster.h"
+#include "own_cluster_test.h"
 #include "server_test.h"
 #include "support/card_files.h"
 #include "support/sim_sequence.h"
@@ -227,23 +227,9 @@ private:
 
 // The restart on a cluster of the test's own: the shared one serves the
 // other tests meanwhile.
-class ServerRestartTest : public ServerCutTest {
+class ServerRestartTest : public OnOwnCluster<ServerCutTest> {
 protected:
-    void SetUp() override {
-        cluster_ = std::make_unique<PgOwnCluster>(UOO9KT_PG_CLUSTER);
-        clusterState_ = cluster_->State();
-        ServerCutTest::SetUp();
-    }
-    void TearDown() override {
-        ServerCutTest::TearDown();
-        cluster_.reset();
-    }
-    void Cut() override {
-        ASSERT_TRUE(cluster_->Restart());
-        ReconnectAdmin();
-    }
-
-    std::unique_ptr<PgOwnCluster> cluster_;
+    void Cut() override { RestartServer(); }
 };
 
 TEST_F(ServerCutTest, AnApplyWhoseConnectionIsEndedWritesNothing) { CutApplyEverywhere(); }
