@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <memory>
 #include <thread>
 
@@ -48,6 +49,11 @@ struct ServerState {
 
 // How a write cut off left the server: as before it, or holding all of it.
 enum class Outcome { None, All, Torn };
+
+std::ostream& operator<<(std::ostream& out, Outcome outcome) {
+    const char* const names[] = {"nothing written", "all written", "torn"};
+    return out << names[static_cast<int>(outcome)];
+}
 
 class ServerCutTest : public ServerTest {
 protected:
