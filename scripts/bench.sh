@@ -42,6 +42,9 @@ declare -A targets=(
   [BM_RefreshCardList]="(all 9000 rows with their device states; the states add ≤ 5 ms)"
   [BM_RefreshCardListFiltered]="(as above, the filter on)"
   [BM_StaleFilterOnAndOff]="no stall"
+  [BM_ServerOpen9000]="≤ 200 ms (9000 cards on a local server, /9000 with a journal of 9000 entries)"
+  [BM_ServerSaveOneCard]="≤ 20 ms (one card with its journal entry)"
+  [BM_ServerSavesFourClients]="≥ 200 saves/s in all (4 clients, the time per save of them all: ≤ 5 ms)"
 )
 
 printf '%-44s %14s  %s\n' "operation" "median" "target"

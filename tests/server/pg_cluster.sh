@@ -3,11 +3,13 @@
 #   pg_cluster.sh start STATE   a fresh cluster in a new folder under /tmp, on a Unix socket only;
 #                               STATE/cluster names its folder, STATE/conninfo is how the tests connect
 #   pg_cluster.sh stop STATE    stops it and removes its folder
+#   pg_cluster.sh restart STATE stops it as an operator would (fast: sessions cut, their
+#                               transactions rolled back) and starts it again, data kept
 # Its superuser uoo9kt_test logs in without a password; every other role with
 # its password (scram-sha-256), so the tests can check logins. Run as root, the
 # server runs as nobody, since PostgreSQL refuses to run as root.
 set -euo pipefail
-action=${1:?start or stop}
+action=${1:?start, stop or restart}
 state=$(realpath -m "${2:?state folder}")
 
 bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
@@ -54,5 +56,10 @@ CONF
     echo "host=$dir user=uoo9kt_test" >"$state/conninfo"
     ;;
   stop) stop ;;
-  *) echo "usage: $0 start|stop STATE" >&2; exit 2 ;;
+  restart)
+    dir=$(cat "$state/cluster")
+    cd "$dir"
+    as_server "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -m fast -w -t 30 restart >/dev/null
+    ;;
+  *) echo "usage: $0 start|stop|restart STATE" >&2; exit 2 ;;
 esac

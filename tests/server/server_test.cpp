@@ -8,8 +8,8 @@
 
 namespace {
 
-std::string ClusterConninfo() {
-    std::ifstream in(UOO9KT_SERVER_STATE "/conninfo");
+std::string ClusterConninfo(const std::filesystem::path& state) {
+    std::ifstream in(state / "conninfo");
     std::string line;
     std::getline(in, line);
     return line;
@@ -25,7 +25,7 @@ std::string UniqueName(const std::string& prefix) {
 
 void ServerTest::SetUp() {
     CliTest::SetUp();
-    base_ = ClusterConninfo();
+    base_ = ClusterConninfo(clusterState_);
     ASSERT_FALSE(base_.empty()) << "no cluster: the server tests run under ctest (server_cluster_start)";
     database_ = UniqueName("t_");
     PgConnection postgres(base_ + " dbname=postgres", "uoo9kt-tests");
@@ -72,6 +72,8 @@ ProcessResult ServerTest::As(const std::string& role, std::vector<std::string> w
     words.insert(words.begin(), {"--server", Conninfo() + " user=" + role});
     return RunProcess(UOO9KT_CLI, words, whileRunning);
 }
+
+void ServerTest::ReconnectAdmin() { admin_ = std::make_unique<PgConnection>(conninfo_, "uoo9kt-tests"); }
 
 void ServerTest::Init() {
     const ProcessResult r = ServerCli({"server", "init"});

@@ -39,6 +39,13 @@ protected:
     void Init();
     // The first value of a statement the superuser runs.
     std::string Query(const std::string& sql) { return std::string(Admin().Exec(sql).Value(0, 0)); }
+    // Admin() again, once the server was restarted under it.
+    void ReconnectAdmin();
+
+    // The pg_cluster.sh state folder of the cluster the test runs on: the
+    // tests' shared one unless a fixture with a cluster of its own sets it
+    // before SetUp.
+    std::filesystem::path clusterState_ = UOO9KT_SERVER_STATE;
 
 private:
     std::string base_;  // the cluster: host and superuser
