@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -20,6 +21,18 @@ std::string Trimmed(const char* message) {
     }
     if (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
+}
+
+// Why a connection was lost, as the operator reads it: the server's own
+// reason or libpq's first line, without the severity, the statement's
+// context or libpq's hint about an abnormal end.
+std::string LostText(const char* primary, const char* libpq) {
+    std::string reason = primary != nullptr && *primary != '\0' ? primary : (libpq != nullptr ? libpq : "");
+    reason = reason.substr(0, reason.find('\n'));
+    for (const char* severity : {"FATAL:", "ERROR:"})
+        if (reason.rfind(severity, 0) == 0) reason.erase(0, std::strlen(severity));
+    reason = Trimmed(reason.c_str());
+    return reason.empty() ? "Соединение с сервером потеряно" : "Соединение с сервером потеряно: " + reason;
 }
 
 void AppendBigEndian(std::string& out, std::uint32_t value) {
@@ -143,7 +156,7 @@ PgResult PgConnection::Checked(pg_result* raw) {
     ServerError error{state ? state : "", Trimmed(primary)};
     if (error.text.empty()) error.text = Trimmed(PQerrorMessage(conn_.get()));
     if (PQstatus(conn_.get()) != CONNECTION_OK) {
-        error.text = "Соединение с сервером потеряно: " + error.text;
+        error.text = LostText(primary, PQerrorMessage(conn_.get()));
     } else if (error.sqlstate == "42501") {
         error.text = "Недостаточно прав на сервере: " + error.text;
     }
@@ -168,7 +181,7 @@ int PgConnection::Socket() const { return PQsocket(conn_.get()); }
 
 std::vector<std::string> PgConnection::TakeNotices(const std::string& channel) {
     if (PQconsumeInput(conn_.get()) == 0 || Lost())
-        throw ServerError{{}, "Соединение с сервером потеряно: " + Trimmed(PQerrorMessage(conn_.get()))};
+        throw ServerError{{}, LostText(nullptr, PQerrorMessage(conn_.get()))};
     std::vector<std::string> payloads;
     while (PGnotify* notice = PQnotifies(conn_.get())) {
         if (channel == notice->relname) payloads.emplace_back(notice->extra);
