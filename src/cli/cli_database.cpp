@@ -77,7 +77,7 @@ void LoadCliDatabase(CardDatabase& db, DatabaseUse use) {
 std::unique_ptr<CardDatabase> OpenCliDatabase(const CliArgs& args, DatabaseUse use) {
     // A writer's save is never cut off by Ctrl+C.
     if (use != DatabaseUse::Read) DeferInterrupts();
-    if (args.Value("--server")) return ReadCliServerDatabase(args);
+    if (args.Value("--server")) return ReadCliServerDatabase(args, use != DatabaseUse::Read);
     auto db = DatabaseOf(args, use);
     db->SetHistoryWarning([](const std::string& text) { std::cerr << text << '\n'; });
     if (use != DatabaseUse::Read) {
@@ -95,7 +95,7 @@ std::unique_ptr<CardDatabase> OpenCliDatabase(const CliArgs& args, DatabaseUse u
 
 RecordingDatabase OpenCliDatabaseToRecord(const CliArgs& args) {
     // The server takes each entry as it comes: no lock to wait for.
-    if (args.Value("--server")) return {ReadCliServerDatabase(args), std::nullopt};
+    if (args.Value("--server")) return {ReadCliServerDatabase(args, true), std::nullopt};
     RecordingDatabase opened{DatabaseOf(args, DatabaseUse::Read), std::nullopt};
     CardDatabase& db = *opened.db;
     // As a writer's: the lock before the load. A database not made yet gets no lock file beside it.

@@ -14,11 +14,12 @@ std::unique_ptr<PgConnection> ConnectCliServer(const CliArgs& args) {
     return OnServer([&] { return std::make_unique<PgConnection>(conninfo, "uoo9kt-cli"); });
 }
 
-std::unique_ptr<CardDatabase> ReadCliServerDatabase(const CliArgs& args) {
+std::unique_ptr<CardDatabase> ReadCliServerDatabase(const CliArgs& args, bool writes) {
     std::unique_ptr<PgConnection> connection = ConnectCliServer(args);
-    std::unique_ptr<CardDatabase> db = OnServer([&]() -> std::unique_ptr<CardDatabase> {
-        return ServerCardDatabase::Read(std::move(connection), args.Value("--server").value_or(""));
-    });
+    std::unique_ptr<ServerCardDatabase> db = OnServer(
+        [&] { return ServerCardDatabase::Read(std::move(connection), args.Value("--server").value_or(""), writes); });
+    for (const std::uint32_t code : db->SentPending())
+        std::cerr << "Отметка о программировании карточки " << code << " отправлена на сервер\n";
     db->SetHistoryWarning([](const std::string& text) { std::cerr << text << '\n'; });
     return db;
 }

@@ -15,8 +15,10 @@ struct CliArgs;
 std::unique_ptr<PgConnection> ConnectCliServer(const CliArgs& args);
 
 // The server's cards, template card and journal, read as one snapshot; a
-// save writes back what changed since.
-std::unique_ptr<CardDatabase> ReadCliServerDatabase(const CliArgs& args);
+// save writes back what changed since. A command that writes (`writes`)
+// first sends the programming stamps kept on this computer for the server,
+// each told on standard error.
+std::unique_ptr<CardDatabase> ReadCliServerDatabase(const CliArgs& args, bool writes = false);
 
 // Runs `work`; a ServerError ends the command with its text.
 template <typename Work>

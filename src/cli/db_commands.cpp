@@ -20,12 +20,18 @@ namespace {
 
 std::string Shown(const QString& text) { return EscapeControls(text.toStdString()); }
 
-// "editing" of a card another window on the server is editing: who, from where, since when.
-std::vector<std::pair<std::string, std::string>> EditingPair(const CardDatabase& db, int slot) {
-    const std::optional<CardEditor> editor = db.EditedBy(slot);
-    if (!editor) return {};
-    return {{"editing", "{\"user\": " + JsonString(editor->user) + ", \"host\": " + JsonString(editor->host) +
-                            ", \"since\": " + JsonString(LocalTimeWithOffset(editor->since)) + "}"}};
+// On a server: "editing" of a card another window is editing (who, from
+// where, since when), and "stamp_pending" of one whose stamp waits on this
+// computer for the server.
+std::vector<std::pair<std::string, std::string>> ServerPairs(const CardDatabase& db, int slot) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    if (const std::optional<CardEditor> editor = db.EditedBy(slot)) {
+        pairs.emplace_back("editing", "{\"user\": " + JsonString(editor->user) +
+                                          ", \"host\": " + JsonString(editor->host) +
+                                          ", \"since\": " + JsonString(LocalTimeWithOffset(editor->since)) + "}");
+    }
+    if (db.StampPending(slot)) pairs.emplace_back("stamp_pending", "true");
+    return pairs;
 }
 
 }  // namespace
@@ -46,7 +52,7 @@ int RunList(const CliArgs& args) {
         if (json) {
             std::vector<std::pair<std::string, std::string>> extra = {
                 {"state", JsonString(std::string(DeviceStateKey(state)))}};
-            for (auto& pair : EditingPair(*db, slot)) extra.push_back(std::move(pair));
+            for (auto& pair : ServerPairs(*db, slot)) extra.push_back(std::move(pair));
             out += (out.size() > 1 ? ",\n" : "\n") + CardToJson(c, CardScope::WholeCard, extra);
             continue;
         }
@@ -56,6 +62,12 @@ int RunList(const CliArgs& args) {
     }
     if (json) out += "\n]\n";
     std::cout << out;
+    for (int slot = 0; slot < kCardSlots; ++slot) {
+        if (db->StampPending(slot) && !json) {
+            std::cerr << "Отметка о программировании карточки " << db->cards[slot].KodUoo
+                      << " ждёт отправки на сервер с этого компьютера\n";
+        }
+    }
     return 0;
 }
 
@@ -64,7 +76,7 @@ int RunShow(const CliArgs& args) {
     const std::unique_ptr<CardDatabase> db = OpenCliDatabase(args);
     const SettingsEntry_v20& c = CardWithCode(*db, code);
     if (args.Flag("--json"))
-        std::cout << CardToJson(c, CardScope::WholeCard, EditingPair(*db, static_cast<int>(&c - db->cards.data())))
+        std::cout << CardToJson(c, CardScope::WholeCard, ServerPairs(*db, static_cast<int>(&c - db->cards.data())))
                   << '\n';
     else
         std::cout << CardToText(c, CardScope::WholeCard);

@@ -4,9 +4,12 @@
 // the CLI says that it failed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <ostream>
 #include <memory>
@@ -157,13 +160,69 @@ protected:
             ExpectLineFailed(line, "while the device is written");
             EXPECT_EQ(devices->Count("tx end"), 1);
             EXPECT_EQ(LineOutcome(before, State()), Outcome::None);
+            TakeStampKeptAside("while the device is written");
         }
         for (const Pause& pause : {kWhileCards, kWhileJournal, kAtCommit}) {
             std::unique_ptr<SimProcess> devices = StartSimSequence(UOO9KT_SIM, BlankDevices(1));
             const ProcessResult line = CutAt(pause, 3, {"line", "777", "--port", devices->Path()});
             ExpectLineFailed(line, pause.what);
             EXPECT_EQ(LineOutcome(before, State()), Outcome::None) << pause.what;
+            TakeStampKeptAside(pause.what);
         }
+    }
+
+    // The stamp of card 777 (slot 3) that the cut kept on this computer:
+    // 0600, one line, its `program` entry in it. Taken away, so the next
+    // writing command does not send it.
+    void TakeStampKeptAside(const char* what) {
+        const fs::path file = PendingFile();
+        ASSERT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
+            << what;
+        const std::string text = ReadText(file);
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << what << ": " << text;
+        EXPECT_NE(text.find("\"slot\":3"), std::string::npos) << what << ": " << text;
+        EXPECT_NE(text.find("\\\"action\\\":\\\"program\\\""), std::string::npos) << what << ": " << text;
+        fs::remove(file);
+    }
+    fs::path PendingFile() const { return dir_ / "home" / "uoo9kt" / "pending-stamps"; }
+    static std::string ReadText(const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    // A stamp cut off at its commit is kept, named by `list`, and sent by
+    // the next command that writes, over the card as it is then.
+    void DeliverAPendingStamp() {
+        db_->cards[3] = VerifiedCard();
+        db_->cards[4] = RealisticCard(101, 9);
+        SaveDb("pushed.9KT");
+        ASSERT_EQ(ServerCli({"server", "push", "pushed.9KT"}).status, 0);
+        std::unique_ptr<SimProcess> devices = StartSimSequence(UOO9KT_SIM, BlankDevices(1));
+        const ProcessResult line = CutAt(kAtCommit, 3, {"line", "777", "--port", devices->Path()});
+        ExpectLineFailed(line, kAtCommit.what);
+        EXPECT_NE(line.err.find("Отметка о программировании карточки 777 сохранена на этом компьютере"),
+                  std::string::npos)
+            << line.err;
+        ASSERT_TRUE(fs::exists(PendingFile()));
+
+        const ProcessResult listed = ServerCli({"list"});
+        EXPECT_EQ(listed.err, "Отметка о программировании карточки 777 ждёт отправки на сервер с этого компьютера\n");
+        EXPECT_NE(ServerCli({"list", "--json"}).out.find("\"stamp_pending\": true"), std::string::npos);
+
+        const std::string csv = "KodUoo,Object\n101,Sklad\n";
+        WriteBytes("change.csv", csv.data(), csv.size());
+        const ProcessResult applied = ServerCli({"apply", "change.csv"});
+        EXPECT_EQ(applied.status, 0) << applied.err;
+        EXPECT_NE(applied.err.find("Отметка о программировании карточки 777 отправлена на сервер"), std::string::npos)
+            << applied.err;
+        EXPECT_EQ(ReadText(PendingFile()), "");
+        EXPECT_EQ(Query("SELECT version FROM uoo9kt.cards WHERE slot = 3"), "2");
+        EXPECT_EQ(Query("SELECT count(*) FROM uoo9kt.journal WHERE slot = 3 AND "
+                        "convert_from(entry, 'UTF8') LIKE '{\"action\":\"program\"%'"),
+                  "1");
+        EXPECT_EQ(ServerCli({"list"}).err, "");
+        const ProcessResult diff = ServerCli({"diff", "777"});
+        EXPECT_EQ(diff.status, 0) << diff.out << diff.err;
     }
 
 private:
@@ -243,6 +302,8 @@ TEST_F(ServerCutTest, AnApplyWhoseConnectionIsEndedWritesNothing) { CutApplyEver
 TEST_F(ServerRestartTest, AnApplyCutByARestartWritesNothing) { CutApplyEverywhere(); }
 
 TEST_F(ServerCutTest, ALineWhoseConnectionIsEndedStopsWithItsCardUntouched) { CutLine(); }
+
+TEST_F(ServerCutTest, AStampCutOffIsKeptHereAndSentByTheNextWrite) { DeliverAPendingStamp(); }
 
 TEST_F(ServerRestartTest, ALineCutByARestartStopsWithItsCardUntouched) { CutLine(); }
 

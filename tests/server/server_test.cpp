@@ -25,6 +25,9 @@ std::string UniqueName(const std::string& prefix) {
 
 void ServerTest::SetUp() {
     CliTest::SetUp();
+    // What the programs keep in the user's folders (the pending stamps) stays in the test's folder.
+    if (const char* home = std::getenv("HOME")) home_ = home;
+    ::setenv("HOME", (dir_ / "home").c_str(), 1);
     base_ = ClusterConninfo(clusterState_);
     ASSERT_FALSE(base_.empty()) << "no cluster: the server tests run under ctest (server_cluster_start)";
     database_ = UniqueName("t_");
@@ -43,6 +46,10 @@ void ServerTest::TearDown() {
     } catch (const ServerError& e) {
         ADD_FAILURE() << e.text;
     }
+    if (home_)
+        ::setenv("HOME", home_->c_str(), 1);
+    else
+        ::unsetenv("HOME");
     CliTest::TearDown();
 }
 

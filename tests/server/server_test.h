@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,7 @@ protected:
     std::filesystem::path clusterState_ = UOO9KT_SERVER_STATE;
 
 private:
+    std::optional<std::string> home_;
     std::string base_;  // the cluster: host and superuser
     std::string database_;
     std::string conninfo_;

@@ -8,6 +8,7 @@
 #include "db/server/pg_connection.h"
 #include "db/server/server_card_bytes.h"
 #include "db/server/server_journal.h"
+#include "db/server/server_pending_stamps.h"
 #include "db/server/server_program_hold.h"
 #include "db/server/server_schema.h"
 #include "db/storage/card_file.h"
@@ -34,9 +35,13 @@ ServerCardDatabase::ServerCardDatabase(ScratchFolder folder, std::unique_ptr<PgC
 ServerCardDatabase::~ServerCardDatabase() = default;
 
 std::unique_ptr<ServerCardDatabase> ServerCardDatabase::Read(std::unique_ptr<PgConnection> connection,
-                                                             const std::string& conninfo) {
+                                                             const std::string& conninfo, bool sendPending) {
     std::unique_ptr<ServerCardDatabase> db(new ServerCardDatabase(ScratchFolder(), std::move(connection)));
     PgConnection& server = *db->connection_;
+    if (sendPending) {
+        RequireServerSchema(server, conninfo);
+        db->sentPending_ = db->SendPendingStamps();
+    }
     PgTransaction transaction(server, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
     RequireServerSchema(server, conninfo);
     LoadServerCards(server, *db, db->versions_);
@@ -46,6 +51,7 @@ std::unique_ptr<ServerCardDatabase> ServerCardDatabase::Read(std::unique_ptr<PgC
     db->user_ = server.Exec("SELECT session_user").Value(0, 0);
     transaction.Commit();
     *db->read_ = *db;
+    db->ReadPending();
     const fs::path file = db->HistoryPath();
     WriteJournalCopy(file, journal.current);
     fs::path older = file;
@@ -81,6 +87,7 @@ bool ServerCardDatabase::Store(const ErrorReport& report) {
         conflict = SaveServerCards(*connection_, save, versions_);
     } catch (const ServerError& e) {
         if (report) report(kErrorCaption, e.text);
+        if (connection_->Lost() && !stamped_.empty()) KeepStampsAside(report);
         return false;
     }
     if (conflict) {
@@ -205,4 +212,53 @@ void ServerCardDatabase::RevertCard(int slot) {
         start = end;
     }
     ReplaceNotedLines(std::move(kept));
+}
+
+void ServerCardDatabase::ReadPending() {
+    pending_.clear();
+    for (const PendingStamp& stamp : PendingStampsOf(PendingStampsPath(), connection_->ServerName()))
+        pending_.insert(stamp.slot);
+}
+
+std::vector<std::uint32_t> ServerCardDatabase::SendPendingStamps() {
+    std::vector<std::uint32_t> sent = ::SendPendingStamps(*connection_, PendingStampsPath(), HostName());
+    ReadPending();
+    return sent;
+}
+
+void ServerCardDatabase::KeepStampsAside(const ErrorReport& report) {
+    std::vector<PendingStamp> stamps;
+    std::string others;
+    const std::string& noted = NotedLines();
+    for (std::size_t start = 0; start < noted.size();) {
+        std::size_t end = noted.find('\n', start);
+        end = end == std::string::npos ? noted.size() : end + 1;
+        const std::string line = noted.substr(start, end - start);
+        start = end;
+        const std::string text = line.substr(0, line.find('\n'));
+        const std::optional<HistoryEntry> entry = ParseHistoryLine(text);
+        if (!entry || entry->action != "program" || stamped_.count(entry->slot) == 0) {
+            others += line;
+            continue;
+        }
+        const SettingsEntry_v20& card = cards[static_cast<std::size_t>(entry->slot)];
+        stamps.push_back(
+            {connection_->ServerName(), entry->slot, card.KodUoo, card.ProgDate, card.ProgID, card.PrevProgID, text});
+    }
+    const fs::path file = PendingStampsPath();
+    if (stamps.empty() || !KeepPendingStamps(file, stamps)) {
+        if (report && !stamps.empty()) report(kErrorCaption, std::string(kDiskWriteError) + ": " + file.string());
+        return;
+    }
+    for (const PendingStamp& stamp : stamps) {
+        cards[static_cast<std::size_t>(stamp.slot)] = read_->cards[static_cast<std::size_t>(stamp.slot)];
+        stamped_.erase(stamp.slot);
+        pending_.insert(stamp.slot);
+        if (report) {
+            report(kErrorCaption, "Отметка о программировании карточки " + std::to_string(stamp.code) +
+                                      " сохранена на этом компьютере (" + file.string() +
+                                      ") и будет отправлена на сервер при следующем подключении");
+        }
+    }
+    ReplaceNotedLines(std::move(others));
 }

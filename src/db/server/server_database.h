@@ -23,8 +23,10 @@ public:
     // Reads the server in one read-only transaction; the schema must be the
     // current one (RequireServerSchema, `conninfo` for its message). Keeps
     // the connection for the saves. Throws ServerError.
+    // With `sendPending`, the stamps kept on this computer for this server
+    // (server_pending_stamps.h) are sent first (SentPending names them).
     static std::unique_ptr<ServerCardDatabase> Read(std::unique_ptr<PgConnection> connection,
-                                                    const std::string& conninfo);
+                                                    const std::string& conninfo, bool sendPending = false);
     ~ServerCardDatabase() override;
 
     // The server's own copy, written with the save that replaces the cards.
@@ -39,6 +41,10 @@ public:
     std::optional<std::string> HoldForEditing(int slot) override;
     void ReleaseEditing(int slot) override;
     std::optional<CardEditor> EditedBy(int slot) const override;
+    bool StampPending(int slot) const override { return pending_.count(slot) != 0; }
+    // Sends the stamps kept on this computer for this server; gives their codes.
+    std::vector<std::uint32_t> SendPendingStamps();
+    const std::vector<std::uint32_t>& SentPending() const { return sentPending_; }
 
     // What a window hears of other clients' work. Each reads the server now
     // and throws ServerError when it cannot.
@@ -75,6 +81,10 @@ protected:
 
 private:
     ServerCardDatabase(ScratchFolder folder, std::unique_ptr<PgConnection> connection);
+    // The programmed cards of a save cut off with the connection: their
+    // stamps go to the pending file, and they leave this save.
+    void KeepStampsAside(const ErrorReport& report);
+    void ReadPending();
 
     ScratchFolder folder_;
     std::unique_ptr<PgConnection> connection_;
@@ -86,4 +96,6 @@ private:
     std::int64_t journalId_ = 0;  // the last journal entry read
     EditHolders editors_;
     std::optional<int> conflictSlot_;
+    std::set<int> pending_;  // stamps kept on this computer
+    std::vector<std::uint32_t> sentPending_;
 };

@@ -110,6 +110,10 @@ public:
     virtual void ReleaseEditing(int) {}
     // Who edits the card in `slot` elsewhere, as last heard; nothing for a file.
     virtual std::optional<CardEditor> EditedBy(int) const { return std::nullopt; }
+    // True when the stamp of the card in `slot` waits on this computer for
+    // the server to take it (a server's connection lost after its device took
+    // the image); never for a file.
+    virtual bool StampPending(int) const { return false; }
     // Writes at once the `check` entry of the card in `slot` (CheckEntry):
     // its device read back after the run that gave it ID `id`, or read and
     // compared on its own (`id` the card's). It changes no card, so it waits

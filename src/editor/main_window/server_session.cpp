@@ -16,11 +16,21 @@ ServerSession Connect(const std::string& conninfo, const std::string& password) 
     session.conninfo = conninfo;
     session.listener = std::make_unique<PgConnection>(conninfo, "uoo9kt", password);
     session.listener->Exec("LISTEN uoo9kt");
-    session.db = ServerCardDatabase::Read(std::make_unique<PgConnection>(conninfo, "uoo9kt", password), conninfo);
+    session.db = ServerCardDatabase::Read(std::make_unique<PgConnection>(conninfo, "uoo9kt", password), conninfo, true);
     return session;
 }
 
 }  // namespace
+
+void TellSentStamps(const std::vector<std::uint32_t>& codes, Prompts& prompts) {
+    if (codes.empty()) return;
+    QStringList named;
+    for (const std::uint32_t code : codes) named << QString::number(code);
+    prompts.message(QString::fromUtf8(kServerCaption),
+                    QStringLiteral("Отметки о программировании, сохранённые на этом компьютере, отправлены на "
+                                   "сервер: карточки %1")
+                        .arg(named.join(QStringLiteral(", "))));
+}
 
 ServerOpening OpenServerSession(const std::string& conninfo, Prompts& prompts) {
     const QString caption = QString::fromUtf8(kServerCaption);
@@ -31,7 +41,9 @@ ServerOpening OpenServerSession(const std::string& conninfo, Prompts& prompts) {
     std::string password;
     for (;;) {
         try {
-            return {Connect(conninfo, password), {}};
+            ServerSession session = Connect(conninfo, password);
+            TellSentStamps(session.db->SentPending(), prompts);
+            return {std::move(session), {}};
         } catch (const ServerError& e) {
             if (e.needsPassword) {
                 QString label = QStringLiteral("Пароль роли «%1» на сервере «%2»:")

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "db/server/pg_connection.h"
 #include "db/server/server_database.h"
@@ -29,6 +30,9 @@ struct ServerOpening {
 
 // Connects to `conninfo` twice (the cards, the notices) and reads its cards.
 ServerOpening OpenServerSession(const std::string& conninfo, Prompts& prompts);
+
+// Tells the operator of the stamps kept on this computer that went to the server now.
+void TellSentStamps(const std::vector<std::uint32_t>& codes, Prompts& prompts);
 
 // The server the operator connected to last, for "Подключение к серверу...";
 // kept in the user's settings file, group [server], key last.

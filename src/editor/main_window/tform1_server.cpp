@@ -86,8 +86,10 @@ void TForm1::ServerLost(const QString& text) {
 void TForm1::ServerRestored() {
     const int keep = EditMode ? selectedSlot_ : -1;
     std::vector<int> changed;
+    std::vector<std::uint32_t> sent;
     try {
         serverDb_->Reconnect();
+        sent = serverDb_->SendPendingStamps();
         changed = serverDb_->RefreshAllCards(keep);
         serverDb_->RefreshTemplate();
         serverDb_->RefreshEditors();
@@ -97,6 +99,7 @@ void TForm1::ServerRestored() {
         return;
     }
     serverLost_.clear();
+    TellSentStamps(sent, prompts_);
     for (const int slot : changed) model_->RefreshRow(slot);
     if (!EditMode && std::find(changed.begin(), changed.end(), selectedSlot_) != changed.end())
         ShowCard(db_->cards[selectedSlot_]);
