@@ -2,10 +2,12 @@
 // own (tests/server/pg_cluster.sh: a Unix socket, fsync off), started for the
 // run and stopped after it: opening 9000 cards with their journal, one card's
 // save with its journal entry, and four clients saving different cards at
-// once, each on its own connection. Needs PostgreSQL's server programs
+// once, each on its own connection, and a save until another client has it. Needs PostgreSQL's server programs
 // (scripts/install-deps.sh); run build/bench/bench_server, or all the
 // benchmarks with scripts/bench.sh.
 #include <benchmark/benchmark.h>
+
+#include <poll.h>
 
 #include <filesystem>
 #include <memory>
@@ -119,6 +121,33 @@ void BM_ServerSavesFourClients(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ServerSavesFourClients)->Unit(benchmark::kMillisecond)->UseRealTime()->Threads(4)->MinTime(3.0);
+
+// A save in one window until another has it in its cards: the save, its
+// notice on the other's listening connection, and the other's read of the
+// slots it names, as the window does (less the moment it gathers a burst in).
+void BM_ServerSaveSeenElsewhere(benchmark::State& state) {
+    const BenchServer& server = Server();
+    const std::unique_ptr<ServerCardDatabase> writer = server.Open();
+    const std::unique_ptr<ServerCardDatabase> reader = server.Open();
+    PgConnection listener(server.Conninfo("journal"), "uoo9kt-bench");
+    listener.Exec("LISTEN uoo9kt");
+    // Every run of the benchmark writes objects of its own: a save that changes nothing sends no notice.
+    static int n = 0;
+    for (auto _ : state) {
+        const int slot = n % kCardSlots;
+        const std::string object = "seen " + std::to_string(n++);
+        if (!SaveObject(*writer, slot, object)) state.SkipWithError("save refused");
+        for (bool heard = false; !heard;) {
+            pollfd watch{listener.Socket(), POLLIN, 0};
+            ::poll(&watch, 1, 1000);
+            for (const std::string& notice : listener.TakeNotices("uoo9kt"))
+                heard = heard || notice.rfind("cards", 0) == 0;
+        }
+        reader->RefreshCards({slot}, -1);
+        if (CardText(reader->cards[static_cast<std::size_t>(slot)].Object) != object) state.SkipWithError("not seen");
+    }
+}
+BENCHMARK(BM_ServerSaveSeenElsewhere)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
 

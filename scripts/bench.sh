@@ -45,6 +45,7 @@ declare -A targets=(
   [BM_ServerOpen9000]="≤ 200 ms (9000 cards on a local server, /9000 with a journal of 9000 entries)"
   [BM_ServerSaveOneCard]="≤ 20 ms (one card with its journal entry)"
   [BM_ServerSavesFourClients]="≥ 200 saves/s in all (4 clients, the time per save of them all: ≤ 5 ms)"
+  [BM_ServerSaveSeenElsewhere]="≤ 1 s (a save until another window has it; the window adds 50 ms to gather a burst)"
 )
 
 printf '%-44s %14s  %s\n' "operation" "median" "target"
