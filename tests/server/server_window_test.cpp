@@ -13,6 +13,7 @@
 #include "editor/main_window/card_list_model.h"
 #include "editor/main_window/tform1.h"
 #include "locale/cp1251_text.h"
+#include "own_cluster_test.h"
 #include "scripted_prompts.h"
 #include "server_test.h"
 #include "support/test_cards.h"
@@ -152,6 +153,33 @@ TEST_F(ServerWindowTest, ASaveThatCrossesAnothersChangeKeepsTheEditAndShowsTheir
     EXPECT_FALSE(desk.form->editMode());
     EXPECT_EQ(ObjectOnServer(0), "моё");
     EXPECT_EQ(desk.form->database().cards[0].ProgID, 0x4321);
+}
+
+// The server restarted under a window in edit mode (on a cluster of the
+// test's own): the window takes its card again by itself, and the edit is saved.
+class ServerWindowRestartTest : public OnOwnCluster<ServerWindowTest> {
+protected:
+    bool HeldAgain(int slot) {
+        return Query(
+                   "SELECT count(*) FROM uoo9kt.editing e JOIN pg_locks l ON l.pid = e.pid AND l.locktype = "
+                   "'advisory' AND l.objid = e.slot::oid WHERE e.slot = " +
+                   std::to_string(slot)) == "1";
+    }
+};
+
+TEST_F(ServerWindowRestartTest, AServerRestartedDuringAnEditLosesNothing) {
+    Desk desk;
+    Open(desk);
+    desk.Select(2);
+    desk.Press("BitBtn1");
+    desk.SetObject("после перезапуска");
+    RestartServer();
+    EXPECT_TRUE(WaitUntil([&] { return HeldAgain(2); }));
+    EXPECT_TRUE(desk.form->serverStatus().startsWith("Сервер «")) << desk.form->serverStatus().toStdString();
+    desk.Press("BitBtn2");
+    EXPECT_FALSE(desk.form->editMode());
+    EXPECT_TRUE(desk.prompts.messages.empty());
+    EXPECT_EQ(ObjectOnServer(2), "после перезапуска");
 }
 
 // The server ends the window's sessions (as a restart does): the window says
