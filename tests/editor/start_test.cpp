@@ -63,7 +63,7 @@ TEST_F(TForm1Test, StartWithoutDatabaseShowsEmptyRowsAndTheZeroTemplate) {
     for (QAction* action : menu->actions()) items << (action->isSeparator() ? "-" : action->text());
     EXPECT_EQ(items, QStringList({"Экспорт...", "Экспорт в CSV...", "-", "Импорт...", "Слияние...",
                                   "Загрузить карточки из файла...", "-", "Список для выезда (PDF)...",
-                                  "Программирование по списку..."}));
+                                  "Программирование по списку...", "-", "Подключение к серверу..."}));
     // An empty slot has nothing to print.
     EXPECT_FALSE(Enabled("PrintBtn"));
     auto* timer = form->findChild<QTimer*>("Timer1");

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <deque>
 #include <regex>
 #include <thread>
 
@@ -133,20 +134,33 @@ TEST_F(ServerEditTest, AClientKilledWhileHoldingACardLetsItGo) {
     EXPECT_EQ(Query("SELECT count(*) FROM uoo9kt.editing WHERE slot = 2 AND pid = pg_backend_pid()"), "0");
 }
 
-// Waits (bounded) for the notices of `listener` on the channel uoo9kt.
-std::vector<std::string> Notices(PgConnection& listener) {
-    std::vector<std::string> notices;
-    for (int tries = 0; notices.empty() && tries < 50; ++tries) {
-        pollfd watch{listener.Socket(), POLLIN, 0};
-        ::poll(&watch, 1, 100);
-        notices = listener.TakeNotices("uoo9kt");
+// The notices a connection hears on the channel uoo9kt, in their order.
+class Notices {
+public:
+    explicit Notices(PgConnection& listener) : listener_(listener) { listener_.Exec("LISTEN uoo9kt"); }
+    // Whether `notice` comes (waiting a bounded while); those before it are let go.
+    bool Hear(const std::string& notice) {
+        for (int tries = 0; tries < 50; ++tries) {
+            while (!heard_.empty()) {
+                const bool found = heard_.front() == notice;
+                heard_.pop_front();
+                if (found) return true;
+            }
+            pollfd watch{listener_.Socket(), POLLIN, 0};
+            ::poll(&watch, 1, 100);
+            for (std::string& heard : listener_.TakeNotices("uoo9kt")) heard_.push_back(std::move(heard));
+        }
+        return false;
     }
-    return notices;
-}
+
+private:
+    PgConnection& listener_;
+    std::deque<std::string> heard_;
+};
 
 TEST_F(ServerEditTest, OtherWindowsHearEveryChangeAndTakeItButTheCardTheyEdit) {
     PgConnection listener(Conninfo(), "uoo9kt");
-    listener.Exec("LISTEN uoo9kt");
+    Notices notices(listener);
     const auto writer = Window();
     const auto reader = Window();
 
@@ -156,9 +170,8 @@ TEST_F(ServerEditTest, OtherWindowsHearEveryChangeAndTakeItButTheCardTheyEdit) {
         writer->NoteCardChange(HistoryAction::Save, slot, before);
     }
     ASSERT_TRUE(writer->Save({}));
-    const std::vector<std::string> saved = Notices(listener);
-    EXPECT_NE(std::find(saved.begin(), saved.end(), "cards 0,2"), saved.end()) << saved.size();
-    EXPECT_NE(std::find(saved.begin(), saved.end(), "journal"), saved.end());
+    EXPECT_TRUE(notices.Hear("cards 0,2"));
+    EXPECT_TRUE(notices.Hear("journal"));
 
     // The reader edits card 2: it keeps the card it edits as it read it.
     EXPECT_EQ(reader->RefreshCards({0, 2}, 2), std::vector<int>{0});
@@ -170,7 +183,7 @@ TEST_F(ServerEditTest, OtherWindowsHearEveryChangeAndTakeItButTheCardTheyEdit) {
     // Deleted elsewhere: the slot empties here too.
     writer->cards[0] = EmptyCard();
     ASSERT_TRUE(writer->Save({}));
-    EXPECT_NE(Notices(listener).front().find("cards 0"), std::string::npos);
+    EXPECT_TRUE(notices.Hear("cards 0"));
     EXPECT_EQ(reader->RefreshAllCards(-1), (std::vector<int>{0, 2}));
     EXPECT_FALSE(IsSlotInUse(reader->cards[0]));
 
@@ -179,8 +192,7 @@ TEST_F(ServerEditTest, OtherWindowsHearEveryChangeAndTakeItButTheCardTheyEdit) {
     EXPECT_TRUE(reader->Save({}));
 
     EXPECT_EQ(reader->HoldForEditing(1), std::nullopt);
-    std::vector<std::string> held = Notices(listener);
-    EXPECT_NE(std::find(held.begin(), held.end(), "editing"), held.end());
+    EXPECT_TRUE(notices.Hear("editing"));
 }
 
 }  // namespace
