@@ -17,6 +17,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The journal lines of `noted` that `keep` keeps, given each line's entry
+// (nothing for a line that does not read) and its text without the line feed.
+template <typename Keep>
+std::string KeptLines(const std::string& noted, Keep&& keep) {
+    std::string kept;
+    for (std::size_t start = 0; start < noted.size();) {
+        std::size_t end = noted.find('\n', start);
+        end = end == std::string::npos ? noted.size() : end + 1;
+        const std::string line = noted.substr(start, end - start);
+        start = end;
+        const std::string text = line.substr(0, line.find('\n'));
+        if (keep(ParseHistoryLine(text), text)) kept += line;
+    }
+    return kept;
+}
+
 void WriteJournalCopy(const fs::path& journal, const std::string& text) {
     if (text.empty()) return;
     if (!WriteFileSafely(journal, {{text.data(), text.size()}}))
@@ -201,17 +217,9 @@ void ServerCardDatabase::RevertCard(int slot) {
     const auto at = static_cast<std::size_t>(slot);
     cards[at] = read_->cards[at];
     templ = read_->templ;
-    std::string kept;
-    const std::string& noted = NotedLines();
-    for (std::size_t start = 0; start < noted.size();) {
-        std::size_t end = noted.find('\n', start);
-        end = end == std::string::npos ? noted.size() : end + 1;
-        const std::string line = noted.substr(start, end - start);
-        const std::optional<HistoryEntry> entry = ParseHistoryLine(line.substr(0, line.find('\n')));
-        if (!entry || entry->slot != slot || entry->action == "program" || entry->action == "check") kept += line;
-        start = end;
-    }
-    ReplaceNotedLines(std::move(kept));
+    ReplaceNotedLines(KeptLines(NotedLines(), [slot](const std::optional<HistoryEntry>& entry, const std::string&) {
+        return !entry || entry->slot != slot || entry->action == "program" || entry->action == "check";
+    }));
 }
 
 void ServerCardDatabase::ReadPending() {
@@ -228,23 +236,14 @@ std::vector<std::uint32_t> ServerCardDatabase::SendPendingStamps() {
 
 void ServerCardDatabase::KeepStampsAside(const ErrorReport& report) {
     std::vector<PendingStamp> stamps;
-    std::string others;
-    const std::string& noted = NotedLines();
-    for (std::size_t start = 0; start < noted.size();) {
-        std::size_t end = noted.find('\n', start);
-        end = end == std::string::npos ? noted.size() : end + 1;
-        const std::string line = noted.substr(start, end - start);
-        start = end;
-        const std::string text = line.substr(0, line.find('\n'));
-        const std::optional<HistoryEntry> entry = ParseHistoryLine(text);
-        if (!entry || entry->action != "program" || stamped_.count(entry->slot) == 0) {
-            others += line;
-            continue;
-        }
-        const SettingsEntry_v20& card = cards[static_cast<std::size_t>(entry->slot)];
-        stamps.push_back(
-            {connection_->ServerName(), entry->slot, card.KodUoo, card.ProgDate, card.ProgID, card.PrevProgID, text});
-    }
+    std::string others =
+        KeptLines(NotedLines(), [&](const std::optional<HistoryEntry>& entry, const std::string& text) {
+            if (!entry || entry->action != "program" || stamped_.count(entry->slot) == 0) return true;
+            const SettingsEntry_v20& card = cards[static_cast<std::size_t>(entry->slot)];
+            stamps.push_back({connection_->ServerName(), entry->slot, card.KodUoo, card.ProgDate, card.ProgID,
+                              card.PrevProgID, text});
+            return false;
+        });
     const fs::path file = PendingStampsPath();
     if (stamps.empty() || !KeepPendingStamps(file, stamps)) {
         if (report && !stamps.empty()) report(kErrorCaption, std::string(kDiskWriteError) + ": " + file.string());
