@@ -152,7 +152,8 @@ TEST_F(ServerWindowTest, ASaveThatCrossesAnothersChangeKeepsTheEditAndShowsTheir
     desk.Press("BitBtn2");
     EXPECT_FALSE(desk.form->editMode());
     EXPECT_EQ(ObjectOnServer(0), "моё");
-    EXPECT_EQ(desk.form->database().cards[0].ProgID, 0x4321);
+    const std::uint16_t progId = desk.form->database().cards[0].ProgID;  // the record is packed
+    EXPECT_EQ(progId, 0x4321);
 }
 
 // The server restarted under a window in edit mode (on a cluster of the
