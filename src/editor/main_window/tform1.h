@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <vector>
 
 #include "db/card/card.h"
 #include "db/storage/card_database.h"
@@ -152,6 +153,8 @@ private:
     // On a server.
     void ConnectServer(std::unique_ptr<PgConnection> listener);
     void TakeServerChanges();
+    // The rows of the slots the server changed, and the card shown unless it is being edited.
+    void ShowServerCards(const std::vector<int>& changed);
     void ServerLost(const QString& text);
     void ServerRestored();
     void ShowServerStatus();

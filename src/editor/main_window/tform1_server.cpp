@@ -71,11 +71,15 @@ void TForm1::TakeServerChanges() {
         serverChanges_->Lose(QString::fromStdString(e.text));
         return;
     }
+    ShowServerCards(changed);
+    ShowServerStatus();
+}
+
+void TForm1::ShowServerCards(const std::vector<int>& changed) {
     for (const int slot : changed) model_->RefreshRow(slot);
     // The card being edited stays as the operator typed it.
     if (!EditMode && std::find(changed.begin(), changed.end(), selectedSlot_) != changed.end())
         ShowCard(db_->cards[selectedSlot_]);
-    ShowServerStatus();
 }
 
 void TForm1::ServerLost(const QString& text) {
@@ -100,9 +104,7 @@ void TForm1::ServerRestored() {
     }
     serverLost_.clear();
     TellSentStamps(sent, prompts_);
-    for (const int slot : changed) model_->RefreshRow(slot);
-    if (!EditMode && std::find(changed.begin(), changed.end(), selectedSlot_) != changed.end())
-        ShowCard(db_->cards[selectedSlot_]);
+    ShowServerCards(changed);
     // The hold went with the connection: the card being edited is taken again.
     if (EditMode && heldSlot_ >= 0) {
         if (const std::optional<std::string> refused = db_->HoldForEditing(heldSlot_)) {
